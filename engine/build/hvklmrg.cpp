@@ -931,9 +931,9 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
             bool anyStop = false;
             for (Input* in : taking) {
                 ++done;
-                if (in->key[0].form == HVK_FORM_NO_POSTINGS || in->key[0].length == 0)
+                if (in->key[0].form == HVK_FORM_NO_POSTINGS)
                     anyStop = true;
-                else
+                else if (in->key[0].length > 0)
                     lists.push_back(listOf(in, in->key[0]));
             }
             if (!lists.empty()) {
@@ -946,6 +946,11 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
                 recs[0].lastDoc = -1;
                 recs[0].offHigh = 0;
                 recs[0].offLow = 0xFFFFFFFF;
+            } else {
+                // A live part's list that its deletions emptied stays an
+                // empty list: a search reads it as no document, where a stop
+                // word would stand for every document of the part.
+                listWritten(&recs[0], target, target->storePos, -1, 0);
             }
             hvk_KeyWrite(target, &out, recs, ')', status);
             if (region == 1 && maps != nullptr) {

@@ -13,7 +13,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <string>
 
 #include "duvapi.h"
@@ -489,9 +491,22 @@ private:
 bool SearchCall::lock() {
     TVXLM_LOCK_ERROR lockError{0, 0};
     uint64_t stage = 0;
+    const auto asked = std::chrono::steady_clock::now();
     if (TvxLockOnKeptService(props.instancePath, props.instanceName, rq.serviceName, props.databaseName,
                              props.indexName, TVXLM_LOCK_S, false, &service, &lockId, &lockError,
                              &stage) != TVXLM_RC_OK) {
+        // A lock refused after the lock service's waits: which lock the search
+        // gave up on, and after how long, beside the lock service's error,
+        // which stays the current one (its SQLSTATE, its reason).
+        if (stage == 2) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - asked)
+                                    .count();
+            TvxErrorSetTvxError(315, kFnDoSearch, stage, error);
+            TvxErrorAddMsgString("S", error);
+            TvxErrorAddMsgString(props.indexName, error);
+            TvxErrorAddMsgLong(static_cast<int32_t>(std::min<int64_t>(waited, INT32_MAX)), error);
+        }
         TvxErrorSetLockMgrError(&lockError, kFnDoSearch, stage, error);
         return end(1, stage);
     }

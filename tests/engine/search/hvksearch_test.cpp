@@ -480,3 +480,52 @@ TEST_F(SearchParts, ScopeOverBothParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word whose every document in the supplementary part was deleted keeps
+// its key there, with no document, through the runs that take the part in
+// after it: taken for a stop word, it stood for every document of the part
+// in a phrase, an AND, a proximity, sentence or paragraph condition, an AND
+// NOT and a ranked search. The merge into one main part keeps it so too.
+TEST_F(Search, AWordWhoseDocumentsAllWentStaysAbsentThroughLaterRuns) {
+    build({"the brown walrus", "a walrus dog"}, "ix", 5, "", {}, 'A');
+    deleteDocs({5, 6});
+    build({"the brown cat"}, "ix", 7, "", {}, 'A');  // the part taken in: walrus loses its documents
+    build({"a brown dog"}, "ix", 8, "", {}, 'A');    // and again, with walrus's key empty
+    HvkRankInfo ranked{};
+    ranked.rankcount = 10;
+    ranked.weight_option = '0';
+    ranked.howto_operate = 'S';
+    struct Case {
+        const char* query;
+        Docs want;
+    };
+    const Case cases[] = {
+        {"walrus", {}},
+        {"\"brown walrus\"", {}},
+        {"brown * walrus", {}},
+        {"brown *5 walrus", {}},
+        {"brown *S walrus", {}},
+        {"brown *P walrus", {}},
+        {"brown - walrus", {0, 2, 7, 8}},
+        {"! walrus", {0, 1, 2, 3, 4, 7, 8}},
+    };
+    for (const bool merged : {false, true}) {
+        if (merged) {
+            ASSERT_NO_FATAL_FAILURE(mergeIndex());
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.query) + (merged ? ", merged" : ""));
+            Found f = search(query(c.query));
+            EXPECT_EQ(0, f.st.retcode) << f.st.errcode;
+            EXPECT_EQ(c.want, f.docs);
+            EXPECT_EQ(0, f.st.retrieve_status & 0x02) << "a stop word dropped";
+        }
+        Found f = search(query("brown * walrus"), &ranked);
+        EXPECT_EQ(0, f.st.retcode) << f.st.errcode;
+        EXPECT_EQ(Docs{}, f.docs) << (merged ? "ranked, merged" : "ranked");
+    }
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 
 #include "lib/admin/factory/tvxcmdfac.h"
 #include "lib/admin/help/tvxhelp.h"
+#include "tests/support/env_setting.h"
 #include "tvxcmdin.h"
 
 namespace {
@@ -160,14 +161,9 @@ std::string generate(Random& random) {
     return text;
 }
 
-uint64_t setting(const char* name, uint64_t fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::strtoull(value, nullptr, 10) : fallback;
-}
-
 TEST(CommandInputFuzz, NoPasswordSurvivesInTheTextHandedOn) {
-    const uint64_t seed = setting("TVX_FUZZ_SEED", 166);
-    const uint64_t iterations = setting("TVX_FUZZ_ITERATIONS", 20000);
+    const uint64_t seed = tvxtest::envSetting("TVX_FUZZ_SEED", 166);
+    const uint64_t iterations = tvxtest::envSetting("TVX_FUZZ_ITERATIONS", 20000);
     NoStandardInput noInput;
     Random random(seed);
     uint64_t withPassword = 0;

@@ -462,6 +462,32 @@ TEST_F(Search, EmptyResultPlanLocksButOpensNothing) {
     EXPECT_EQ(world->locksHeld(), 0u);
 }
 
+// A search that gives up on its shared lock after the lock service's
+// waits says which lock and after how long, beside the lock service's
+// refusal, which stays the current error (its SQLSTATE, its reason).
+TEST_F(Search, ASearchThatGivesUpOnItsLockNamesTheLockAndTheWait) {
+    uetest::SearchWorld::Held x;
+    ASSERT_TRUE(world->hold(TVXLM_LOCK_X, &x));
+    Result r;
+    run(r, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+    ASSERT_TRUE(world->release(&x));
+    EXPECT_EQ(r.rc, 1u);
+    EXPECT_EQ(r.outcome, "116/2");
+    EXPECT_EQ(r.sqlstate, "38716");
+    EXPECT_EQ(r.message.find("TVX0116E"), 0u) << r.message;
+    const std::string given = std::string(
+                                  "\nTVX0315E The search gave up waiting for the S lock of the text index "
+                                  "with the identifier \"") +
+                              uetest::kIndexName + "\" after ";
+    const size_t at = r.message.find(given);
+    ASSERT_NE(at, std::string::npos) << r.message;
+    const std::string rest = r.message.substr(at + given.size());
+    const size_t digits = rest.find_first_not_of("0123456789");
+    EXPECT_GT(digits, 0u) << rest;
+    EXPECT_EQ(rest.substr(digits), " ms.") << rest;
+    EXPECT_EQ(world->locksHeld(), 0u);
+}
+
 TEST_F(Search, AnUpdateLockDoesNotStopASearch) {
     uetest::SearchWorld::Held u;
     ASSERT_TRUE(world->hold(TVXLM_LOCK_U, &u));
