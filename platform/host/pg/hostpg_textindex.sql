@@ -175,12 +175,17 @@ GRANT EXECUTE ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, 
 -- the tables of a catalog index with row security enabled, each with the
 -- user row_users names whom a SELECT would check for it; the module asks
 -- PostgreSQL whether their row security applies. A refused user learns
--- nothing else. Only the module asks, as the function's owner.
+-- nothing else. Only the module asks, as the function's owner, with the
+-- latest snapshot (so a transaction of any isolation level sees the rights
+-- of now) and after it took the catalog tables' locks without a wait:
+-- `catalog` says whether it had them (a catalog being made or dropped
+-- names no index).
 DROP FUNCTION IF EXISTS xdqhost.text_index_access(text);
-CREATE OR REPLACE FUNCTION xdqhost.text_index_access(index_name text, asker oid, OUT verdict integer,
-    OUT host_user text, OUT source "char", OUT index_dir text, OUT work_dir text, OUT props bytea,
-    OUT instance_path text, OUT instance_name text, OUT row_tables oid[], OUT row_users oid[])
-  LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DROP FUNCTION IF EXISTS xdqhost.text_index_access(text, oid);
+CREATE OR REPLACE FUNCTION xdqhost.text_index_access(index_name text, asker oid, catalog boolean,
+    OUT verdict integer, OUT host_user text, OUT source "char", OUT index_dir text, OUT work_dir text,
+    OUT props bytea, OUT instance_path text, OUT instance_name text, OUT row_tables oid[], OUT row_users oid[])
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   tschema text;
   tname text;
@@ -196,19 +201,15 @@ BEGIN
     WHERE t.name::text = index_name;
   IF FOUND THEN
     source := 'R';
-  ELSIF to_regclass('xdqext.ttextcolumns') IS NOT NULL AND to_regclass('xdqext.ttextindexes') IS NOT NULL THEN
-    -- A catalog being made or dropped names no index: its locks are not
-    -- waited for (a wait under a drop of both tables could deadlock; a LOCK
-    -- makes the function volatile).
+  ELSIF catalog THEN
     BEGIN
-      EXECUTE 'LOCK TABLE xdqext.ttextindexes, xdqext.ttextcolumns IN ACCESS SHARE MODE NOWAIT';
       EXECUTE 'SELECT c.tableschema::text, c.tablename::text, i.indexdirectory::text, i.workdirectory::text,
                       c.indexproperties, c.activeflag
                  FROM xdqext.ttextcolumns c JOIN xdqext.ttextindexes i ON i.indexidentifier = c.indexidentifier
                 WHERE c.indexidentifier::text OPERATOR(pg_catalog.=) $1'
         INTO tschema, tname, index_dir, work_dir, props, drop_mark USING index_name;
       GET DIAGNOSTICS n = ROW_COUNT;
-    EXCEPTION WHEN lock_not_available OR undefined_table THEN
+    EXCEPTION WHEN undefined_table THEN
       n := 0;
     END;
     IF n > 0 THEN source := 'C'; END IF;
@@ -270,7 +271,7 @@ BEGIN
     SELECT i.path, i.name INTO instance_path, instance_name FROM xdqhost.instance i;
   END IF;
 END $$;
-REVOKE ALL ON FUNCTION xdqhost.text_index_access(text, oid) FROM PUBLIC;
+REVOKE ALL ON FUNCTION xdqhost.text_index_access(text, oid, boolean) FROM PUBLIC;
 
 -- A grant or revoke of a database authority changes who may search: the
 -- server processes that keep answers drop them.

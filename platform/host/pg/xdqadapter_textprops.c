@@ -270,7 +270,7 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
     const XdqAccess* access;
     char* name;
     /* Changes committed since this command began are applied first. */
-    AcceptInvalidationMessages();
+    xdq_access_catch_up();
     if (last != NULL && xdq_cache_fresh(&indexRows) && last->made == indexRows.made &&
         last->user == GetUserId() && last->partition == partition && same_name(last, given))
         PG_RETURN_BYTEA_P(copy_bytea(last->props));
