@@ -33,19 +33,6 @@ protected:
         SearchAuthority::TearDown();
     }
 
-    static std::string pgName(const char* hostName) {
-        std::string n = hostName;
-        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return n;
-    }
-    // A script in PostgreSQL's form ({S}: the test's schema) run by this
-    // process's role, a superuser, through psql to its first failure (unless
-    // it says otherwise): what it printed, and a failure with its SQLSTATE.
-    std::string asSuperuser(const std::string& script) {
-        std::string got = hosttest::superuserScript(compose(script, pg_), world->dir + "/rights");
-        while (!got.empty() && got.back() == '\n') got.pop_back();
-        return got;
-    }
     // A statement of another session, run by the script in the middle of
     // its own transaction.
     std::string otherSession(const std::string& statement) const {
@@ -227,13 +214,9 @@ TEST_F(SearchRights, AReadersBadArgumentsLeaveTheDiagnosticLogAlone) {
 // or positions are read, whatever they hold; the instance's superuser, who
 // may search every index, gets the errors of what it passed.
 TEST_F(SearchRights, AHighlightIsRefusedBeforeItsArgumentsAreRead) {
-    std::string errors;
-    const Rows positions =
-        psqlRows("SELECT encode(t.positions, 'hex') FROM xdqext.textsearchrows('" + index_ +
-                     "', '', xdqhost.text_props('" + index_ + "'), '\"apple\"', NULL, NULL, 0, 1, 9) t",
-                 &errors);
-    ASSERT_EQ(positions.size(), 1u) << errors;
-    const std::string real = "'\\x" + positions[0][0] + "'::bytea";
+    const std::string positions = firstPositions();
+    ASSERT_FALSE(positions.empty());
+    const std::string real = "'\\x" + positions + "'::bytea";
     const struct {
         const char* what;
         std::string information;
