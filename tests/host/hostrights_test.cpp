@@ -9,7 +9,8 @@
 // superuser, one refuses the first row of any table but its own before
 // that row's values meet a cast, operator or check the login defined; one
 // whose columns changed their type refuses too, and none is made over a
-// column whose type the table's owner could define.
+// column whose type the table's owner could define. A login's own trigger
+// serves its own table, and goes with it.
 //
 // SECURITY DEFINER functions: every one names pg_catalog first and the
 // temporary schema last; the login's temporary views named like every
@@ -170,6 +171,25 @@ TEST_F(HostileLogin, ATriggerReadsOnlyTheTypesItWasMadeFor) {
     EXPECT_EQ(asSuperuser("DROP TABLE {S}.docs;\nSELECT count(*) FROM pg_proc WHERE pronamespace = "
                           "'{S}'::regnamespace;"),
               "0");
+}
+
+// A login's own trigger runs with its rights for its own table: made by
+// the login, it logs the login's rows; it goes with its table; the login
+// may not bind a function of its to a table it may not make triggers on.
+TEST_F(HostileLogin, ALoginsTriggerIsBoundToATableOfItsOwn) {
+    sql("CREATE TABLE {S}.DOCS (K1 INTEGER NOT NULL)");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_EQ(
+        asLogin("CREATE TABLE {R}.mine (k integer);\nCREATE TABLE {R}.minelog (k integer);\n"
+                "DO $$ BEGIN PERFORM xdqhost.make_trigger_function('{R}', 'minetrig', '{R}.mine'::regclass, "
+                "ARRAY['k']::name[], 'INSERT INTO {R}.minelog VALUES (NEW.k); RETURN NULL;'); END $$;\n"
+                "CREATE TRIGGER minetrig AFTER INSERT ON {R}.mine FOR EACH ROW EXECUTE FUNCTION "
+                "{R}.minetrig();\nINSERT INTO {R}.mine VALUES (5);\nSELECT k FROM {R}.minelog;"),
+        "5");
+    const std::string bound =
+        asLogin("SELECT xdqhost.bind_trigger_function('{R}.minetrig()', '{S}.docs'::regclass);");
+    EXPECT_NE(bound.find("ERROR:  42501"), std::string::npos) << bound;
+    EXPECT_EQ(asLogin("DROP TABLE {R}.mine;\nSELECT count(*) FROM pg_proc WHERE proname = 'minetrig';"), "0");
 }
 
 // Every SECURITY DEFINER function of the package names pg_catalog first

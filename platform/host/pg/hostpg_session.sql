@@ -47,19 +47,20 @@ CREATE OR REPLACE FUNCTION xdqhost.catalog_based_type(t oid) RETURNS boolean
   SELECT (SELECT s.oid FROM source s ORDER BY s.depth DESC LIMIT 1) < 16384 $$;
 
 -- The function goes with its table: PostgreSQL's automatic dependency, as
--- a trigger has on its table. Only the function's owner may bind it.
+-- a trigger has on its table. Only the function's owner may bind it, to a
+-- table it may make triggers on.
 CREATE OR REPLACE FUNCTION xdqhost.bind_trigger_function(f regprocedure, rel regclass)
   RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc p
                   WHERE p.oid = f AND p.prorettype = 'pg_catalog.trigger'::pg_catalog.regtype
-                    AND pg_has_role(session_user, p.proowner, 'USAGE')) THEN
-    RAISE EXCEPTION 'not the owner of trigger function %', f USING ERRCODE = '42501';
+                    AND pg_has_role(session_user, p.proowner, 'USAGE'))
+     OR NOT has_table_privilege(session_user, rel, 'TRIGGER') THEN
+    RAISE EXCEPTION 'user % may not bind % to %', xdqhost.host_name(session_user), f, rel USING ERRCODE = '42501';
   END IF;
   INSERT INTO pg_catalog.pg_depend (classid, objid, objsubid, refclassid, refobjid, refobjsubid, deptype)
     VALUES ('pg_catalog.pg_proc'::regclass, f, 0, 'pg_catalog.pg_class'::regclass, rel, 0, 'a');
 END $$;
-REVOKE ALL ON FUNCTION xdqhost.bind_trigger_function(regprocedure, regclass) FROM PUBLIC;
 
 CREATE OR REPLACE FUNCTION xdqhost.make_trigger_function(s name, n name, rel regclass, reads name[], body text)
   RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
