@@ -106,6 +106,25 @@ BEGIN
   PERFORM xdqhost.bind_trigger_function(f, rel);
 END $$;
 
+-- The functions of host triggers, staging tables and the capture made
+-- before they were bound to their table (by their search path and names):
+-- nobody but their owners may attach them to another table.
+DO $$
+DECLARE
+  f record;
+BEGIN
+  FOR f IN SELECT p.oid FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace ns ON ns.oid = p.pronamespace
+            WHERE p.prosecdef AND p.prorettype = 'pg_catalog.trigger'::pg_catalog.regtype
+              AND ns.nspname NOT IN ('pg_catalog', 'information_schema')
+              AND (p.proconfig @> ARRAY['search_path="$user", xdqcompat, pg_catalog, pg_temp']
+                   OR p.proname LIKE 'xdqstage\_%' OR p.proname LIKE 'xdqcapture\_%')
+              AND EXISTS (SELECT 1
+                            FROM pg_catalog.aclexplode(coalesce(p.proacl, pg_catalog.acldefault('f', p.proowner))) a
+                           WHERE a.grantee = 0) LOOP
+    EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f.oid::regprocedure);
+  END LOOP;
+END $$;
+
 -- DROP TRIGGER: runs as the caller, so PostgreSQL checks the rights.
 CREATE OR REPLACE FUNCTION xdqhost.drop_trigger(s name, n name)
   RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
