@@ -28,8 +28,11 @@ using namespace sqlfunctest;
 
 class SearchRights : public SearchAuthority {
 protected:
+    // The suite's roles go back to holding no right.
     void TearDown() override {
-        admin("ALTER TABLE " + pg_ + ".docs DISABLE ROW LEVEL SECURITY;");
+        admin("ALTER TABLE " + pg_ +
+              ".docs DISABLE ROW LEVEL SECURITY; SELECT xdqhost.revoke_dbauth('DATAACCESS', '" +
+              std::string(kDataAccess) + "');");
         SearchAuthority::TearDown();
     }
 
