@@ -194,9 +194,10 @@ public:
         return out;
     }
     // The same text with the trigger's correlation names (N., O.) as
-    // PostgreSQL's NEW. and OLD.
-    std::string spanCorrelated(size_t from, size_t to, const std::string& oldName,
-                               const std::string& newName) const {
+    // PostgreSQL's NEW. and OLD.; `reads`, when given, gets the PostgreSQL
+    // name of every column of the row that the text reads.
+    std::string spanCorrelated(size_t from, size_t to, const std::string& oldName, const std::string& newName,
+                               std::vector<std::string>* reads = nullptr) const {
         std::string out;
         size_t k = from;
         for (size_t i = sig_[from]; i <= sig_[to]; ++i) {
@@ -208,12 +209,14 @@ public:
             const bool correlation =
                 isName(t.kind) && kind(k + 1) == TokenKind::Dot && (k == 0 || kind(k - 1) != TokenKind::Dot);
             const std::string n = t.kind == TokenKind::Word ? upperWord(t.text) : delimitedName(t.text);
-            if (correlation && !oldName.empty() && n == oldName)
-                out += "OLD";
-            else if (correlation && !newName.empty() && n == newName)
-                out += "NEW";
-            else
-                out += t.text;
+            const bool isOld = correlation && !oldName.empty() && n == oldName;
+            const bool isNew = !isOld && correlation && !newName.empty() && n == newName;
+            out += isOld ? "OLD" : isNew ? "NEW" : t.text;
+            if ((isOld || isNew) && reads != nullptr && isName(kind(k + 2))) {
+                const Token& column = at(k + 2);
+                reads->push_back(pgNameOf(column.kind == TokenKind::Word ? upperWord(column.text)
+                                                                         : delimitedName(column.text)));
+            }
             ++k;
         }
         return out;
@@ -1146,25 +1149,29 @@ void createTrigger(Parser& ps, Block& b) {
     if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the trigger body");
     if (statements.empty()) fail("the trigger body is empty");
     std::string body;
+    std::vector<std::string> reads;
     for (const auto& [from, to] : statements) {
         if (ps.kind(from) == TokenKind::Semicolon) fail("empty statement in the trigger body");
-        const Rewrite r = rewrite(ps.spanCorrelated(from, to, oldName, newName));
+        const Rewrite r = rewrite(ps.spanCorrelated(from, to, oldName, newName, &reads));
         if (!r.ok) fail(r.message, r.sqlstate.c_str());
         if (r.kind != StatementKind::Change)
             fail("a trigger body holds INSERT, UPDATE and DELETE statements");
         body += r.text + "; ";
     }
-    body += "RETURN NULL; END";
+    body += "RETURN NULL;";
+    std::sort(reads.begin(), reads.end());
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    std::vector<std::string> readLiterals;
+    for (const std::string& c : reads) readLiterals.push_back(literal(c));
     std::string tag = "$xdqt$";
     for (int n = 1; body.find(tag) != std::string::npos; ++n) tag = "$xdqt" + std::to_string(n) + "$";
     b.add("PERFORM xdqhost.implicit_schema(" + t.implicitSchemaArg() + ")");
     b.add("PERFORM xdqhost.check_trigger_name(" + t.schemaArg() + ", " + pgLit(t.name) + ")");
-    // The body runs with its creator's rights: unqualified names are the
-    // creator's own, never another user's schema.
-    b.add("CREATE FUNCTION " + t.pg() +
-          "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = \"$user\", xdqcompat, "
-          "pg_catalog, pg_temp AS " +
-          tag + "BEGIN " + body + tag);
+    // The function runs the body with its creator's rights, bound to the
+    // table and to the types of the columns it reads (hostpg_session.sql).
+    b.add("PERFORM xdqhost.make_trigger_function(" + t.schemaArg() + ", " + pgLit(t.name) + ", " +
+          literal(table.pg()) + "::regclass, ARRAY[" + join(readLiterals, ", ") + "]::name[], " + tag + body +
+          tag + ")");
     b.add("CREATE TRIGGER " + pgIdent(t.name) + " AFTER " + event + " ON " + table.pg() + " FOR EACH ROW" +
           when + " EXECUTE FUNCTION " + t.pg() + "()");
 }

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "tvxudf_errlog.h"
+
 namespace {
 
 constexpr uint64_t kFnAuthority = 0x1B001211;
@@ -43,7 +45,7 @@ bool allows(const HostTextIndexAccess& a, const TvxNamedIndex& named) {
 uint32_t refuse(const char* indexName, const HostTextIndexAccess& a, TvxErrorInfo* error) {
     if (a.verdict == HOST_ACCESS_DROP_BEGUN) {
         TvxSetUnfinishedDrop(indexName, kFnAuthority, kReasonDropMark, error);
-        TvxErrorTrace(error, true);
+        TvxTraceSearchFailure(error);
         return 1;
     }
     TvxErrorSetTvxError(a.verdict == HOST_ACCESS_ROW_SECURITY ? kRowSecurity : kRefused, kFnAuthority, 1,

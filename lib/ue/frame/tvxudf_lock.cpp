@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tvxerror.h"
+#include "tvxudf_errlog.h"
 #include "tvxudf_partition.h"
 
 namespace {
@@ -18,7 +19,7 @@ TVXLM_RETURN traced(TVXLM_RETURN rc, const TVXLM_LOCK_ERROR& lockError, uint64_t
     if (rc == TVXLM_RC_OK) return rc;
     TvxError local;
     TvxErrorSetLockMgrError(&lockError, functionId, reason, &local.ivErrorInfo);
-    local.trace(true);
+    TvxTraceSearchFailure(&local.ivErrorInfo);
     return rc;
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "tvxerror.h"
+#include "tvxudf_errlog.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int32_t readPartition() {
 }
 
 void traceLocal(TvxError& local) {
-    local.trace(true);
+    TvxTraceSearchFailure(&local.ivErrorInfo);
     local.reset();
 }
 

@@ -2,6 +2,8 @@
 // handles of one use of the library.
 #include "tvxudf_px5.h"
 
+#include "tvxudf_errlog.h"
+
 namespace {
 
 constexpr uint64_t kFnDeleteHandles = 0x1B00100A;
@@ -10,7 +12,7 @@ constexpr int32_t kReasonIndexNotFound = 100;
 void traceFailedDelete(DuvTyErrorInfoHandle errorInfo, uint64_t reason) {
     TvxError local;
     TvxErrorSetPX5Error(errorInfo, kFnDeleteHandles, reason, &local.ivErrorInfo);
-    local.trace(true);
+    TvxTraceSearchFailure(&local.ivErrorInfo);
 }
 
 }  // namespace
@@ -22,7 +24,7 @@ uint32_t handlePx5Error(int32_t returnCode, DuvTyErrorInfoHandle errorInfo, uint
             return 0;
         case DuvEnReturnCode_Warning:
             TvxErrorAddTraceString("PX5 WARNING", error);
-            TvxErrorTrace(error, true);
+            TvxTraceSearchFailure(error);
             return 0;
         case DuvEnReturnCode_Error:
         case DuvEnReturnCode_Error_Handle:
@@ -30,13 +32,13 @@ uint32_t handlePx5Error(int32_t returnCode, DuvTyErrorInfoHandle errorInfo, uint
                 TvxErrorSetTvxError(198, functionId, reason, error);
             else
                 TvxErrorSetPX5Error(errorInfo, functionId, reason, error);
-            TvxErrorTrace(error, true);
+            TvxTraceSearchFailure(error);
             return 1;
         default:
             TvxErrorSetTvxError(103, functionId, 1, error);
             TvxErrorAddTraceString("HVK Error:", error);
             TvxErrorAddTraceLong(returnCode, error);
-            TvxErrorTrace(error, true);
+            TvxTraceSearchFailure(error);
             return 1;
     }
 }

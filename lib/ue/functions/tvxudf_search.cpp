@@ -27,6 +27,7 @@
 #include "tvxsa_compile.h"
 #include "tvxudf_authority.h"
 #include "tvxudf_cancel.h"
+#include "tvxudf_errlog.h"
 #include "tvxudf_held.h"
 #include "tvxudf_lock.h"
 #include "tvxudf_px5.h"
@@ -413,7 +414,7 @@ private:
     // The common end: every handle of the call; on failure the result too.
     bool end(uint32_t code, uint64_t reason) {
         if (code != 0) {
-            TvxErrorTrace(error, true);
+            TvxTraceSearchFailure(error);
             TvxFreeSearchResult(hits, keyBuffer, positions);
             hits = nullptr;
             keyBuffer = nullptr;
@@ -896,7 +897,7 @@ bool SearchCall::mapKeys() {
             if (local != nullptr) {
                 TvxErrorInitialise(local);
                 TvxErrorSetPX5Error(held->handles.errorInfo, kFnDoSearch, 29, local);
-                TvxErrorTrace(local, true);
+                TvxTraceSearchFailure(local);
                 TvxErrorReset(local);
                 hostMemFree(local);
             }

@@ -11,6 +11,7 @@
 #include "tvxerror.h"
 #include "tvxudf_authority.h"
 #include "tvxudf_cancel.h"
+#include "tvxudf_errlog.h"
 #include "tvxudf_partition.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
@@ -21,7 +22,7 @@ constexpr uint64_t kFnPrepare = 0x1B001210;
 
 uint32_t fail(int32_t code, uint64_t reason, TvxErrorInfo* error) {
     TvxErrorSetTvxError(code, kFnPrepare, reason, error);
-    TvxErrorTrace(error, true);
+    TvxTraceSearchFailure(error);
     return 1;
 }
 

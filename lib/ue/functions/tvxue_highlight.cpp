@@ -186,6 +186,14 @@ bool readOptions(std::string_view text, Options* o, Fail* fail) {
     return p.texts("SECTIONS", kMaxSections, &o->sections, &found, fail);
 }
 
+// The index the information names, or the empty name, which no index has,
+// when it holds none.
+std::string informationIndexName(const HostLob* info) {
+    if (info == nullptr || info->length < kNameAt + kNameSize) return {};
+    const char* name = info->data + kNameAt;
+    return memchr(name, '\0', kNameSize) != nullptr ? std::string(name) : std::string();
+}
+
 // The information's names and usable occurrences, when its length covers
 // what its count says and both names end inside their fields.
 bool readInformation(const HostLob* info, std::string* name, std::string* directory,
@@ -392,6 +400,11 @@ void highlightRow(const HostLob* document, const HostLob* information, const cha
     const uint64_t capacity = result->length;
     result->length = 0;
 
+    // Who may search comes first: a caller who may not learns nothing of
+    // what its options and information hold, nor costs their reading.
+    HostTextIndexAccess answer;
+    if (TvxAskSearchAuthority(informationIndexName(information).c_str(), &answer, error) != 0) return;
+
     TvxError local;
     TvxDataConverter converter(dbinfo->ccsid, 1208, local);
     if (local.status() != TVX_ERROR_NONE || converter.convertData(strlen(options), options, local) != 0) {
@@ -423,11 +436,8 @@ void highlightRow(const HostLob* document, const HostLob* information, const cha
         return;
     }
     // The information names the index and its directory, nothing else.
-    HostTextIndexAccess answer;
     const TvxNamedIndex named{nullptr, 0, indexDirectory.c_str(), nullptr, nullptr, nullptr};
-    if (TvxAskSearchAuthority(indexName.c_str(), &answer, error) != 0 ||
-        TvxCheckNamedIndex(indexName.c_str(), named, &answer, error) != 0)
-        return;
+    if (TvxCheckNamedIndex(indexName.c_str(), named, &answer, error) != 0) return;
 
     Handles h;
     if (duvHandleNewErrorInfo(&h.info) != DuvEnReturnCode_Success) {

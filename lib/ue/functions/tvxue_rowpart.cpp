@@ -7,6 +7,7 @@
 #include "host/host_config.h"
 #include "host/host_mem.h"
 #include "tvxerror.h"
+#include "tvxudf_errlog.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr uint32_t kTvxMaxPartitions = 1000;
 
 uint32_t fail(int32_t code, uint64_t reason, TvxErrorInfo* error) {
     TvxErrorSetTvxError(code, kFnParts, reason, error);
-    TvxErrorTrace(error, true);
+    TvxTraceSearchFailure(error);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/host_mem.h"
 #include "tvxudf_authority.h"
+#include "tvxudf_errlog.h"
 #include "tvxudf_partition.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
@@ -356,7 +357,10 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
     const int32_t kind = error->entries[error->current].kind;
     if (kind != TVX_ERROR_NONE && kind != TVX_ERROR_WARNING) {
         // A refused caller leaves nothing in the diagnostic log.
-        TvxErrorTrace(error, !TvxIsAuthorityRefusal(error));
+        if (TvxIsAuthorityRefusal(error))
+            TvxErrorTrace(error, false);
+        else
+            TvxTraceSearchFailure(error);
         TvxDeliverError(error, sqlstate, message);
         TvxDeleteErrorObject(&pad->error);
         freeRowSettings(pad);

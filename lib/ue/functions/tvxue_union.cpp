@@ -6,6 +6,7 @@
 
 #include "host/host_mem.h"
 #include "tvxerror.h"
+#include "tvxudf_errlog.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr uint64_t kFnUnion = 0x1B001212;
 
 uint32_t fail(uint64_t reason, TvxErrorInfo* error) {
     TvxErrorSetTvxError(105, kFnUnion, reason, error);
-    TvxErrorTrace(error, true);
+    TvxTraceSearchFailure(error);
     return 1;
 }
 

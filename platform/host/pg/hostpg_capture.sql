@@ -10,7 +10,7 @@ CREATE OR REPLACE FUNCTION xdqhost.capture_seq10(n bigint) RETURNS bytea
   LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT decode(lpad(to_hex(n), 20, '0'), 'hex') $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.capture_create_control(cs varchar)
-  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   s name := xdqhost.host_name(cs);
 BEGIN
@@ -41,24 +41,25 @@ END $$;
 -- the row trigger that records the source's changes. A change is
 -- recorded without a commit sequence; the capture run gives it one.
 CREATE OR REPLACE FUNCTION xdqhost.capture_register(cs varchar, ss varchar, st varchar, cds varchar, cdt varchar)
-  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   c name := xdqhost.host_name(cs);
   srel oid := xdqhost.relation_oid(xdqhost.host_name(ss), xdqhost.host_name(st));
   cd_s name := xdqhost.host_name(cds);
   cd_n name := xdqhost.host_name(cdt);
-  keys text[];
+  keys name[];
   defs text;
   trig name;
   body text;
   newk text;
   oldk text;
 BEGIN
-  SELECT array_agg(quote_ident(a.attname) ORDER BY array_position(con.conkey, a.attnum)),
+  SELECT array_agg(a.attname ORDER BY array_position(con.conkey, a.attnum)),
          string_agg(quote_ident(a.attname) || ' ' || format_type(a.atttypid, a.atttypmod), ', '
                     ORDER BY array_position(con.conkey, a.attnum))
     INTO keys, defs
-    FROM pg_constraint con JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = ANY (con.conkey)
+    FROM pg_catalog.pg_constraint con
+    JOIN pg_catalog.pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = ANY (con.conkey)
    WHERE con.conrelid = srel AND con.contype = 'p';
   IF keys IS NULL THEN
     RAISE EXCEPTION 'the source %.% has no primary key', ss, st USING ERRCODE = '42704';
@@ -69,20 +70,18 @@ BEGIN
   EXECUTE format('INSERT INTO %I.tarqsnap_register (source_owner, source_table, phys_change_owner, '
                  'phys_change_table) VALUES (%L, %L, %L, %L)', c, ss, st, cds, cdt);
   trig := 'xdqcapture_' || srel;
-  newk := 'NEW.' || array_to_string(keys, ', NEW.');
-  oldk := 'OLD.' || array_to_string(keys, ', OLD.');
+  newk := 'NEW.' || array_to_string(ARRAY(SELECT quote_ident(k) FROM unnest(keys) k), ', NEW.');
+  oldk := 'OLD.' || array_to_string(ARRAY(SELECT quote_ident(k) FROM unnest(keys) k), ', OLD.');
   -- an update of the key is a delete and an insert (CHG_UPD_TO_DEL_INS Y)
-  body := format('BEGIN '
-                 'IF TG_OP = ''DELETE'' OR (TG_OP = ''UPDATE'' AND (%1$s) IS DISTINCT FROM (%2$s)) THEN '
+  body := format('IF TG_OP = ''DELETE'' OR (TG_OP = ''UPDATE'' AND (%1$s) IS DISTINCT FROM (%2$s)) THEN '
                  'INSERT INTO %3$I.%4$I VALUES (%2$s, NULL, xdqhost.capture_seq10(nextval(%5$L)), ''D''); END IF; '
                  'IF TG_OP = ''INSERT'' OR (TG_OP = ''UPDATE'' AND (%1$s) IS DISTINCT FROM (%2$s)) THEN '
                  'INSERT INTO %3$I.%4$I VALUES (%1$s, NULL, xdqhost.capture_seq10(nextval(%5$L)), ''I''); END IF; '
                  'IF TG_OP = ''UPDATE'' AND (%1$s) IS NOT DISTINCT FROM (%2$s) THEN '
                  'INSERT INTO %3$I.%4$I VALUES (%1$s, NULL, xdqhost.capture_seq10(nextval(%5$L)), ''U''); END IF; '
-                 'RETURN NULL; END',
+                 'RETURN NULL;',
                  newk, oldk, cd_s, cd_n, quote_ident(c) || '.tarqsnap_seq');
-  EXECUTE format('CREATE FUNCTION %I.%I() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER '
-                 'SET search_path = pg_catalog AS %L', cd_s, trig, body);
+  PERFORM xdqhost.make_trigger_function(cd_s, trig, srel::regclass, keys, body);
   EXECUTE format('CREATE TRIGGER %I AFTER INSERT OR DELETE OR UPDATE ON %s FOR EACH ROW EXECUTE FUNCTION %I.%I()',
                  trig, srel::regclass, cd_s, trig);
 END $$;
@@ -92,7 +91,7 @@ END $$;
 -- rows that every subscriber of the source has acknowledged (its prune
 -- set's synchpoint) are pruned.
 CREATE OR REPLACE FUNCTION xdqhost.capture_run(cs varchar)
-  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   c name := xdqhost.host_name(cs);
   r record;

@@ -91,7 +91,7 @@ CREATE OR REPLACE FUNCTION xdqcompat.avg_int8(s bigint[]) RETURNS bigint
   AS $$ SELECT CASE WHEN s[2] = 0 THEN NULL ELSE trunc(s[1]::numeric / s[2])::bigint END $$;
 DO $$
 BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
                   WHERE n.nspname = 'xdqcompat' AND p.proname = 'avg') THEN
     CREATE AGGREGATE xdqcompat.avg(integer) (SFUNC = xdqcompat.avg_step, STYPE = bigint[],
                                              FINALFUNC = xdqcompat.avg_int4, INITCOND = '{0,0}');
@@ -101,7 +101,7 @@ BEGIN
                                             FINALFUNC = xdqcompat.avg_int8, INITCOND = '{0,0}');
   END IF;
   -- COUNT(*) is an INTEGER on the host.
-  IF NOT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
                   WHERE n.nspname = 'xdqcompat' AND p.proname = 'count') THEN
     CREATE AGGREGATE xdqcompat.count(*) (SFUNC = pg_catalog.int4inc, STYPE = integer, INITCOND = '0');
   END IF;

@@ -11,9 +11,9 @@
 -- schema bounds no reading: what a user may use of it is decided by the
 -- privileges of each object, so everybody may look into it.
 CREATE OR REPLACE FUNCTION xdqhost.implicit_schema(s name)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  IF EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = s) THEN
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = s) THEN
     RETURN;
   END IF;
   IF NOT (xdqhost.holds(xdqhost.host_name(session_user), 'IMPLICIT_SCHEMA')
@@ -34,17 +34,17 @@ END $$;
 
 -- Whether the caller owns a relation (through a role it belongs to).
 CREATE OR REPLACE FUNCTION xdqhost.owns_relation(s name, n name) RETURNS boolean
-  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
-  SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+  SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace ns ON ns.oid = c.relnamespace
                   WHERE ns.nspname = s AND c.relname = n AND pg_has_role(session_user, c.relowner, 'USAGE')) $$;
 
 -- A relation by its PostgreSQL names; 42704 when there is none.
 CREATE OR REPLACE FUNCTION xdqhost.relation_oid(s name, n name) RETURNS oid
-  LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   rel oid;
 BEGIN
-  SELECT r.oid INTO rel FROM pg_class r JOIN pg_namespace ns ON ns.oid = r.relnamespace
+  SELECT r.oid INTO rel FROM pg_catalog.pg_class r JOIN pg_catalog.pg_namespace ns ON ns.oid = r.relnamespace
    WHERE ns.nspname = s AND r.relname = n;
   IF rel IS NULL THEN
     RAISE EXCEPTION '%.% is an undefined name', xdqhost.host_name(s), xdqhost.host_name(n) USING ERRCODE = '42704';
@@ -56,7 +56,7 @@ END $$;
 -- code page); an empty type name means the column's distinct type, taken
 -- from the column itself.
 CREATE OR REPLACE FUNCTION xdqhost.register_columns(s name, n name, cols text[])
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   c text[];
   rel oid := xdqhost.relation_oid(s, n);
@@ -71,7 +71,8 @@ BEGIN
   FOREACH c SLICE 1 IN ARRAY cols LOOP
     IF c[2] = '' THEN
       SELECT tn.nspname AS typschema, ty.typname INTO dom
-        FROM pg_attribute a JOIN pg_type ty ON ty.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = ty.typnamespace
+        FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type ty ON ty.oid = a.atttypid
+        JOIN pg_catalog.pg_namespace tn ON tn.oid = ty.typnamespace
        WHERE a.attrelid = rel AND a.attname = c[1] AND ty.typtype = 'd';
       IF NOT FOUND THEN
         RAISE EXCEPTION 'column % of %.% has no distinct type', c[1], s, n USING ERRCODE = '42704';
@@ -96,9 +97,9 @@ END $$;
 -- loses CLOB against LONG VARCHAR, BLOB against FOR BIT DATA).
 CREATE OR REPLACE FUNCTION xdqhost.register_distinct(s name, n name, source varchar, len integer, sc smallint,
                                                      cp smallint)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace ns ON ns.oid = t.typnamespace
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace ns ON ns.oid = t.typnamespace
                   WHERE ns.nspname = s AND t.typname = n AND t.typtype = 'd'
                     AND pg_has_role(session_user, t.typowner, 'USAGE')) THEN
     RAISE EXCEPTION 'not the owner of distinct type %.%', s, n USING ERRCODE = '42501';
@@ -124,7 +125,7 @@ CREATE OR REPLACE FUNCTION xdqhost.key_width(typename varchar, len integer) RETU
 -- The host refuses an index whose key is longer than 1024 bytes (SQL code
 -- -614) and one over a LOB, LONG or XML column.
 CREATE OR REPLACE FUNCTION xdqhost.check_index_key(s name, n name, cols name[])
-  RETURNS void LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   total integer := 0;
   col record;
@@ -134,7 +135,8 @@ BEGIN
            coalesce(ct.length, xdqhost.type_length(a.atttypid, a.atttypmod)) AS length,
            a.attname IS NULL AS missing
       FROM unnest(cols) k(attname)
-      LEFT JOIN (pg_attribute a JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace ns ON ns.oid = r.relnamespace)
+      LEFT JOIN (pg_catalog.pg_attribute a JOIN pg_catalog.pg_class r ON r.oid = a.attrelid
+                 JOIN pg_catalog.pg_namespace ns ON ns.oid = r.relnamespace)
         ON ns.nspname = s AND r.relname = n AND a.attname = k.attname AND NOT a.attisdropped
       LEFT JOIN xdqhost.coltypes ct ON ct.relschema = s AND ct.relname = n AND ct.attname = k.attname
   LOOP
@@ -157,7 +159,7 @@ END $$;
 -- the grant option (PostgreSQL would only warn), CONTROL being the owner's
 -- or a registry grant.
 CREATE OR REPLACE FUNCTION xdqhost.check_table_grant(s name, n name, privs text[])
-  RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   rel oid := xdqhost.relation_oid(s, n);
   p text;
@@ -177,7 +179,7 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.revoke_tabauth(s name, n name, who varchar, auth varchar)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF NOT xdqhost.owns_relation(s, n) THEN
     RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
@@ -190,7 +192,7 @@ END $$;
 -- takes what DBADM brought (this host does not tell it from the same
 -- authorities granted on their own).
 CREATE OR REPLACE FUNCTION xdqhost.revoke_dbauth(authority varchar, grantee varchar)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   a varchar := upper(authority);
 BEGIN
@@ -208,24 +210,24 @@ CREATE OR REPLACE FUNCTION xdqhost.register_routine(r regprocedure, rs name, spe
                                                     lib varchar, entry varchar, style varchar, scratchpad integer,
                                                     finalcall boolean, dbinfo boolean, fenced char, threadsafe char,
                                                     parms text[])
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   p text[];
   name varchar := coalesce(spec, 'SQL' || r::oid);
 BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
     RAISE EXCEPTION 'not the owner of routine %', r USING ERRCODE = '42501';
   END IF;
   -- The host tells routines apart by schema, name and number of parameters
   -- (PostgreSQL by their types): that signature is tested first.
-  IF EXISTS (SELECT 1 FROM xdqhost.routines x JOIN pg_proc p ON p.oid = x.routine, pg_proc q
+  IF EXISTS (SELECT 1 FROM xdqhost.routines x JOIN pg_catalog.pg_proc p ON p.oid = x.routine, pg_catalog.pg_proc q
               WHERE q.oid = r AND x.routine <> r AND p.pronamespace = q.pronamespace AND p.proname = q.proname
                 AND (x.kind = 'P') = (register_routine.kind = 'P')
                 AND (SELECT count(*) FROM xdqhost.routine_parms m
                       WHERE m.routine = x.routine AND m.rowtype IN ('P', 'O', 'B'))
                     = (SELECT count(*) FROM generate_subscripts(parms, 1) i WHERE parms[i][1] IN ('P', 'O', 'B'))) THEN
     RAISE EXCEPTION '[sqlcode=-454] a routine %.% with the same number of parameters is already declared',
-      xdqhost.host_name(rs), xdqhost.host_name((SELECT proname FROM pg_proc WHERE oid = r))
+      xdqhost.host_name(rs), xdqhost.host_name((SELECT proname FROM pg_catalog.pg_proc WHERE oid = r))
       USING ERRCODE = '42723';
   END IF;
   IF EXISTS (SELECT 1 FROM xdqhost.routines x WHERE x.routineschema = rs AND x.specificname = name)
@@ -237,10 +239,11 @@ BEGIN
   -- The client declares the routine as a placeholder (PostgreSQL would load
   -- a C function's library at once); it becomes a C function of the adapter
   -- module here, which is loaded at the first call.
-  UPDATE pg_proc
-     SET prolang = (SELECT l.oid FROM pg_language l WHERE l.lanname = 'c'), probin = 'xdqadapter',
+  UPDATE pg_catalog.pg_proc
+     SET prolang = (SELECT l.oid FROM pg_catalog.pg_language l WHERE l.lanname = 'c'), probin = 'xdqadapter',
          prosrc = CASE kind WHEN 'S' THEN 'xdq_scalar_sql' WHEN 'T' THEN 'xdq_table_sql' ELSE 'xdq_proc_general' END
-   WHERE oid = r AND prolang = (SELECT l.oid FROM pg_language l WHERE l.lanname = 'internal') AND prosrc = 'boolin';
+   WHERE oid = r AND prolang = (SELECT l.oid FROM pg_catalog.pg_language l WHERE l.lanname = 'internal')
+     AND prosrc = 'boolin';
   IF NOT FOUND THEN
     RAISE EXCEPTION 'routine % is not an external routine declaration', r USING ERRCODE = '42501';
   END IF;
@@ -258,7 +261,7 @@ END $$;
 
 -- The routine of a specific name (FUNCTION or PROCEDURE), 42704 when none.
 CREATE OR REPLACE FUNCTION xdqhost.specific_routine(kind text, s name, spec varchar) RETURNS oid
-  LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   r oid;
 BEGIN
@@ -275,7 +278,7 @@ END $$;
 -- DROP SPECIFIC: runs as the caller, so PostgreSQL checks the ownership and
 -- refuses a routine that views or other routines depend on (42893).
 CREATE OR REPLACE FUNCTION xdqhost.drop_specific(kind text, s name, spec varchar)
-  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   EXECUTE format('DROP %s %s', CASE WHEN kind = 'PROCEDURE' THEN 'PROCEDURE' ELSE 'FUNCTION' END,
                  xdqhost.specific_routine(kind, s, spec)::regprocedure);
@@ -283,11 +286,11 @@ END $$;
 
 -- ALTER SPECIFIC ... [NOT] FENCED [NOT] THREADSAFE: null leaves a setting.
 CREATE OR REPLACE FUNCTION xdqhost.alter_specific(kind text, s name, spec varchar, fenced char, threadsafe char)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   r oid := xdqhost.specific_routine(kind, s, spec);
 BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
     RAISE EXCEPTION 'not the owner of %.%', xdqhost.host_name(s), spec USING ERRCODE = '42501';
   END IF;
   INSERT INTO xdqhost.routines (routine, specificname, routineschema, fenced, threadsafe)
@@ -301,7 +304,7 @@ END $$;
 -- caller must hold EXECUTE with the grant option (PostgreSQL would only warn).
 CREATE OR REPLACE FUNCTION xdqhost.grant_specific(is_grant boolean, kind text, s name, spec varchar,
                                                   grantees text[], withgrant boolean)
-  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   r oid := xdqhost.specific_routine(kind, s, spec);
   who text;
@@ -336,8 +339,9 @@ CREATE OR REPLACE FUNCTION xdqhost.described_type(s name, n name, c name, OUT ty
          coalesce(ct.scale, dt.scale, xdqhost.type_scale(a.atttypid, a.atttypmod)),
          coalesce(ct.codepage, dt.codepage, xdqhost.type_codepage(a.atttypid)),
          CASE WHEN ty.typtype = 'd' THEN xdqhost.host_name(ty.typname) END
-    FROM pg_attribute a JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace ns ON ns.oid = r.relnamespace
-    JOIN pg_type ty ON ty.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = ty.typnamespace
+    FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class r ON r.oid = a.attrelid
+    JOIN pg_catalog.pg_namespace ns ON ns.oid = r.relnamespace
+    JOIN pg_catalog.pg_type ty ON ty.oid = a.atttypid JOIN pg_catalog.pg_namespace tn ON tn.oid = ty.typnamespace
     LEFT JOIN xdqhost.coltypes ct ON ct.relschema = ns.nspname AND ct.relname = r.relname AND ct.attname = a.attname
     LEFT JOIN xdqhost.distinct_types dt ON ty.typtype = 'd' AND dt.typschema = tn.nspname AND dt.typname = ty.typname
    WHERE r.relname = n AND a.attname = c AND (s = '' OR ns.nspname = s) AND NOT a.attisdropped
@@ -347,7 +351,7 @@ CREATE OR REPLACE FUNCTION xdqhost.described_type(s name, n name, c name, OUT ty
 -- that carry the table's aliases go first (their registry rows stay). Only
 -- for the table's owner; DROP TABLE itself reports a missing right.
 CREATE OR REPLACE FUNCTION xdqhost.drop_alias_views(s name, n name)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   a record;
 BEGIN
@@ -379,7 +383,7 @@ REVOKE ALL ON xdqhost.view_stash FROM PUBLIC;
 -- The registry rows of a view the caller owns, kept for this transaction
 -- while the view is dropped and made again; nobody else writes them back.
 CREATE OR REPLACE FUNCTION xdqhost.stash_view_registry(s name, n name)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF NOT xdqhost.owns_relation(s, n) THEN
     RETURN;
@@ -395,7 +399,7 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.restore_view_registry(s name, n name)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   kept jsonb;
 BEGIN
@@ -415,7 +419,7 @@ END $$;
 -- caller's block, under the caller's search path, as every ALTER TABLE does.
 DROP FUNCTION IF EXISTS xdqhost.alter_under_views(name, name, name[], text);
 CREATE OR REPLACE FUNCTION xdqhost.drop_views_over(s name, n name, cols name[])
-  RETURNS jsonb LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+  RETURNS jsonb LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   rel oid := xdqhost.relation_oid(s, n);
   saved jsonb;
@@ -424,29 +428,29 @@ BEGIN
   -- Every view in the order it can be made again: after all it stands on.
   WITH RECURSIVE dep(view, depth) AS (
     SELECT DISTINCT r.ev_class, 1
-      FROM pg_depend d JOIN pg_rewrite r ON r.oid = d.objid
-      JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid
-     WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass
+      FROM pg_catalog.pg_depend d JOIN pg_catalog.pg_rewrite r ON r.oid = d.objid
+      JOIN pg_catalog.pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid
+     WHERE d.classid = 'pg_catalog.pg_rewrite'::regclass AND d.refclassid = 'pg_catalog.pg_class'::regclass
        AND d.refobjid = rel AND a.attname = ANY (cols) AND r.ev_class <> rel
     UNION
     SELECT r.ev_class, dep.depth + 1
-      FROM dep JOIN pg_depend d ON d.refobjid = dep.view AND d.refclassid = 'pg_class'::regclass
-      JOIN pg_rewrite r ON r.oid = d.objid
-     WHERE d.classid = 'pg_rewrite'::regclass AND r.ev_class <> dep.view)
+      FROM dep JOIN pg_catalog.pg_depend d ON d.refobjid = dep.view AND d.refclassid = 'pg_catalog.pg_class'::regclass
+      JOIN pg_catalog.pg_rewrite r ON r.oid = d.objid
+     WHERE d.classid = 'pg_catalog.pg_rewrite'::regclass AND r.ev_class <> dep.view)
   SELECT coalesce(jsonb_agg(jsonb_build_object(
            'schema', ns.nspname, 'name', c.relname, 'definition', pg_get_viewdef(c.oid),
            'options', c.reloptions, 'owner', pg_get_userbyid(c.relowner), 'oid', c.oid)
            ORDER BY o.depth, c.oid), '[]')
     INTO saved
     FROM (SELECT dep.view, max(dep.depth) AS depth FROM dep GROUP BY dep.view) o
-    JOIN pg_class c ON c.oid = o.view JOIN pg_namespace ns ON ns.oid = c.relnamespace
+    JOIN pg_catalog.pg_class c ON c.oid = o.view JOIN pg_catalog.pg_namespace ns ON ns.oid = c.relnamespace
    WHERE c.relkind = 'v';
   -- The privileges, read before their views go.
   saved := (SELECT coalesce(jsonb_agg(e || jsonb_build_object('grants', (
               SELECT coalesce(jsonb_agg(jsonb_build_object(
                        'grantee', CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END,
                        'privilege', x.privilege_type, 'grantable', x.is_grantable)), '[]')
-                FROM pg_class c, aclexplode(c.relacl) x
+                FROM pg_catalog.pg_class c, aclexplode(c.relacl) x
                WHERE c.oid = (e->>'oid')::oid AND x.grantee <> c.relowner))
               ORDER BY i), '[]')
               FROM jsonb_array_elements(saved) WITH ORDINALITY AS t(e, i));
@@ -458,7 +462,7 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.make_views_again(saved jsonb)
-  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   v jsonb;
   g record;

@@ -23,7 +23,7 @@ CREATE OR REPLACE FUNCTION xdqhost.host_name(n text) RETURNS varchar
 CREATE OR REPLACE FUNCTION xdqhost.authid_of(r oid) RETURNS varchar
   LANGUAGE sql STABLE STRICT
   AS $$ SELECT CASE WHEN r = 0 THEN 'PUBLIC'::varchar
-                    ELSE (SELECT xdqhost.host_name(rolname) FROM pg_roles WHERE oid = r) END $$;
+                    ELSE (SELECT xdqhost.host_name(rolname) FROM pg_catalog.pg_roles WHERE oid = r) END $$;
 
 -- One row: the instance this database belongs to.
 CREATE TABLE IF NOT EXISTS xdqhost.instance (
@@ -122,13 +122,13 @@ INSERT INTO xdqhost.dbauth VALUES ('PUBLIC', 'IMPLICIT_SCHEMA'), ('PUBLIC', 'CON
 -- (hostpg_authority.sql); roles are the cluster's, so it is named after the
 -- database.
 CREATE OR REPLACE FUNCTION xdqhost.data_role() RETURNS name
-  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
-  SELECT ('xdqhost_data_' || d.oid)::name FROM pg_database d WHERE d.datname = current_database() $$;
+  LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT ('xdqhost_data_' || d.oid)::name FROM pg_catalog.pg_database d WHERE d.datname = current_database() $$;
 
 -- Routines: what a host CREATE FUNCTION/PROCEDURE declares beyond
 -- PostgreSQL (its specific name and options).
 CREATE TABLE IF NOT EXISTS xdqhost.routines (
-  routine      oid PRIMARY KEY,             -- pg_proc oid
+  routine      oid PRIMARY KEY,             -- pg_catalog.pg_proc oid
   specificname varchar(128) NOT NULL,
   fenced       char(1) NOT NULL DEFAULT 'Y',
   threadsafe   char(1) NOT NULL DEFAULT 'N',
@@ -207,23 +207,23 @@ GRANT SELECT ON ALL TABLES IN SCHEMA xdqhost TO PUBLIC;
 -- The relation s.n of one of `kinds`, which the session user must own
 -- (42704 when there is none, 42501 when it is another's).
 CREATE OR REPLACE FUNCTION xdqhost.owned_relation(s name, n name, kinds "char"[], what text)
-  RETURNS oid LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+  RETURNS oid LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   rel oid;
 BEGIN
-  SELECT c.oid INTO rel FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+  SELECT c.oid INTO rel FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace ns ON ns.oid = c.relnamespace
    WHERE ns.nspname = s AND c.relname = n AND c.relkind = ANY (kinds);
   IF rel IS NULL THEN
     RAISE EXCEPTION '% %.% not found', what, s, n USING ERRCODE = '42704';
   END IF;
-  IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = rel), 'USAGE') THEN
+  IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_catalog.pg_class WHERE oid = rel), 'USAGE') THEN
     RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
   END IF;
   RETURN rel;
 END $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.register_table(s name, n name, ts varchar, pk name[])
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM xdqhost.owned_relation(s, n, '{r,p}', 'table');
   IF NOT EXISTS (SELECT 1 FROM xdqhost.tablespaces WHERE tbspace = ts) THEN
@@ -237,7 +237,7 @@ END $$;
 -- UNIQUE INDEX ... SPECIFICATION ONLY): names in host form, the columns in
 -- key order. One key per nickname, declared by its owner.
 CREATE OR REPLACE FUNCTION xdqhost.nickname_key(ns varchar, nn varchar, cols varchar[])
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   s name := xdqhost.host_name(ns);
   n name := xdqhost.host_name(nn);
@@ -252,7 +252,7 @@ BEGIN
   END IF;
   FOR i IN 1 .. cardinality(cols) LOOP
     col := xdqhost.host_name(cols[i]);
-    IF NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = rel AND a.attname = col AND a.attnum > 0
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = rel AND a.attname = col AND a.attnum > 0
                                                   AND NOT a.attisdropped) THEN
       RAISE EXCEPTION 'column % not in %.%', cols[i], ns, nn USING ERRCODE = '42703';
     END IF;
@@ -264,10 +264,10 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.register_alias(s name, n name, bs name, bn name)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF EXISTS (SELECT 1 FROM xdqhost.aliases WHERE relschema = s AND relname = n)
-     OR EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+     OR EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace ns ON ns.oid = c.relnamespace
                  WHERE ns.nspname = s AND c.relname = n AND c.relkind <> 'v') THEN
     RAISE EXCEPTION 'name %.% already in use', s, n USING ERRCODE = '42710';
   END IF;
@@ -284,14 +284,14 @@ CREATE OR REPLACE FUNCTION xdqhost.create_alias(s name, n name, bs name, bn name
   RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   PERFORM xdqhost.register_alias(s, n, bs, bn);
-  IF EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace ns ON ns.oid = c.relnamespace
               WHERE ns.nspname = bs AND c.relname = bn) THEN
     EXECUTE format('CREATE VIEW %I.%I AS SELECT * FROM %I.%I', s, n, bs, bn);
   END IF;
 END $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.unregister_alias(s name, n name)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM xdqhost.aliases WHERE relschema = s AND relname = n) THEN
     RAISE EXCEPTION 'alias %.% not found', s, n USING ERRCODE = '42704';
@@ -309,11 +309,12 @@ END $$;
 -- security administrator of its own, and an ACCESSCTRL holder could give
 -- itself DBADM back. The others need DBADM or ACCESSCTRL too.
 CREATE OR REPLACE FUNCTION xdqhost.check_dbauth_right(verb text, authority varchar)
-  RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   me varchar := xdqhost.host_name(session_user);
 BEGIN
-  IF NOT (pg_has_role(session_user, (SELECT datdba FROM pg_database WHERE datname = current_database()), 'USAGE')
+  IF NOT (pg_has_role(session_user, (SELECT datdba FROM pg_catalog.pg_database WHERE datname = current_database()),
+                      'USAGE')
           OR (upper(authority) NOT IN ('DBADM', 'DATAACCESS', 'ACCESSCTRL', 'SECADM')
               AND EXISTS (SELECT 1 FROM xdqhost.dbauth d
                            WHERE d.grantee = me AND d.authority IN ('DBADM', 'ACCESSCTRL')))) THEN
@@ -322,7 +323,7 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.grant_dbauth(authority varchar, grantee varchar)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   a  varchar := upper(authority);
 BEGIN
@@ -335,9 +336,9 @@ END $$;
 
 DROP FUNCTION IF EXISTS xdqhost.grant_tabauth(name, name, varchar, varchar, boolean);
 CREATE FUNCTION xdqhost.grant_tabauth(s name, n name, who varchar, auth varchar, withgrant boolean)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace ns ON ns.oid = c.relnamespace
                   WHERE ns.nspname = s AND c.relname = n AND pg_has_role(session_user, c.relowner, 'USAGE')) THEN
     RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
   END IF;
@@ -356,13 +357,13 @@ CREATE OR REPLACE FUNCTION xdqhost.current_timezone() RETURNS interval
   AS $$ SELECT extract(timezone FROM statement_timestamp())::integer * interval '1 second' $$;
 
 -- Registry rows go with their objects (an alias stays when its target goes,
--- as on the host; DROP ALIAS removes it).
+-- as on the host; DROP ALIAS removes it). A host trigger's function goes
+-- with its table through PostgreSQL's own dependency (hostpg_session.sql).
 CREATE OR REPLACE FUNCTION xdqhost.on_sql_drop() RETURNS event_trigger
-  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   o record;
   dep record;
-  dropped_trigger boolean := false;
 BEGIN
   FOR o IN SELECT * FROM pg_event_trigger_dropped_objects() LOOP
     IF o.object_type IN ('table', 'view', 'foreign table', 'materialized view') THEN
@@ -381,39 +382,30 @@ BEGIN
       DELETE FROM xdqhost.coltypes WHERE relschema = o.schema_name AND relname = o.object_name;
       DELETE FROM xdqhost.nickname_keys WHERE relschema = o.schema_name AND relname = o.object_name;
     ELSIF o.object_type IN ('table column', 'foreign table column') THEN
-      DELETE FROM xdqhost.coltypes c USING pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace
+      DELETE FROM xdqhost.coltypes c
+       USING pg_catalog.pg_class r JOIN pg_catalog.pg_namespace n ON n.oid = r.relnamespace
        WHERE r.oid = o.objid AND c.relschema = n.nspname AND c.relname = r.relname
-         AND NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = r.oid AND a.attname = c.attname
+         AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = r.oid AND a.attname = c.attname
                                                       AND NOT a.attisdropped);
       -- A nickname's key goes whole when one of its columns goes.
-      DELETE FROM xdqhost.nickname_keys k USING pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace
+      DELETE FROM xdqhost.nickname_keys k
+       USING pg_catalog.pg_class r JOIN pg_catalog.pg_namespace n ON n.oid = r.relnamespace
        WHERE r.oid = o.objid AND k.relschema = n.nspname AND k.relname = r.relname
          AND EXISTS (SELECT 1 FROM xdqhost.nickname_keys g
                       WHERE g.relschema = k.relschema AND g.relname = k.relname
-                        AND NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = r.oid
+                        AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = r.oid
                                                                      AND a.attname = g.attname
                                                                      AND NOT a.attisdropped));
     ELSIF o.object_type IN ('type', 'domain') THEN
       DELETE FROM xdqhost.distinct_types d
        WHERE d.typschema = o.schema_name
-         AND NOT EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace
+         AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace
                           WHERE n.nspname = d.typschema AND t.typname = d.typname);
     ELSIF o.object_type IN ('function', 'procedure', 'aggregate') THEN
       DELETE FROM xdqhost.routines WHERE routine = o.objid;
-    ELSIF o.object_type = 'trigger' THEN
-      dropped_trigger := true;
     END IF;
   END LOOP;
-  -- A host trigger goes with its table: its function, left without a
-  -- trigger, would make the name look taken (42710) to the next CREATE.
-  IF dropped_trigger THEN
-    FOR dep IN SELECT p.oid FROM pg_proc p JOIN pg_namespace ns ON ns.oid = p.pronamespace
-                WHERE p.prorettype = 'trigger'::regtype AND p.pronargs = 0
-                  AND ns.nspname NOT IN ('pg_catalog', 'information_schema', 'xdqhost', 'xdqcompat')
-                  AND NOT EXISTS (SELECT 1 FROM pg_trigger tg WHERE tg.tgfoid = p.oid) LOOP
-      EXECUTE format('DROP FUNCTION IF EXISTS %s', dep.oid::regprocedure);
-    END LOOP;
-  END IF;
 END $$;
+REVOKE ALL ON FUNCTION xdqhost.on_sql_drop() FROM PUBLIC;
 DROP EVENT TRIGGER IF EXISTS xdqhost_sql_drop;
 CREATE EVENT TRIGGER xdqhost_sql_drop ON sql_drop EXECUTE FUNCTION xdqhost.on_sql_drop();

@@ -7,7 +7,7 @@
 CREATE OR REPLACE FUNCTION xdqhost.type_schema(t oid) RETURNS varchar
   LANGUAGE sql STABLE STRICT AS $$
   SELECT CASE WHEN ty.typtype = 'd' THEN xdqhost.host_name(n.nspname) ELSE 'SYSTARQ'::varchar END
-    FROM pg_type ty JOIN pg_namespace n ON n.oid = ty.typnamespace WHERE ty.oid = t $$;
+    FROM pg_catalog.pg_type ty JOIN pg_catalog.pg_namespace n ON n.oid = ty.typnamespace WHERE ty.oid = t $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.type_name(t oid) RETURNS varchar
   LANGUAGE sql STABLE STRICT AS $$
@@ -20,7 +20,7 @@ CREATE OR REPLACE FUNCTION xdqhost.type_name(t oid) RETURNS varchar
                      WHEN 'date' THEN 'DATE' WHEN 'time' THEN 'TIME' WHEN 'timestamp' THEN 'TIMESTAMP'
                      WHEN 'bool' THEN 'BOOLEAN'
                      ELSE upper(ty.typname) END END::varchar
-    FROM pg_type ty WHERE ty.oid = t $$;
+    FROM pg_catalog.pg_type ty WHERE ty.oid = t $$;
 
 -- The host's type identifier: PostgreSQL's type oid folded into an integer.
 CREATE OR REPLACE FUNCTION xdqhost.type_id(t oid) RETURNS integer
@@ -41,7 +41,7 @@ CREATE OR REPLACE FUNCTION xdqhost.type_length(t oid, typmod integer) RETURNS in
                      WHEN 'text' THEN 1048576 WHEN 'bytea' THEN 1048576
                      WHEN 'date' THEN 4 WHEN 'time' THEN 3 WHEN 'timestamp' THEN 10
                      ELSE greatest(ty.typlen, 0)::integer END END
-    FROM pg_type ty WHERE ty.oid = t $$;
+    FROM pg_catalog.pg_type ty WHERE ty.oid = t $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.type_scale(t oid, typmod integer) RETURNS smallint
   LANGUAGE sql STABLE AS $$
@@ -49,21 +49,21 @@ CREATE OR REPLACE FUNCTION xdqhost.type_scale(t oid, typmod integer) RETURNS sma
                WHEN ty.typname = 'numeric' AND typmod >= 4 THEN (typmod - 4) & 65535
                WHEN ty.typname = 'timestamp' THEN 6
                ELSE 0 END)::smallint
-    FROM pg_type ty WHERE ty.oid = t $$;
+    FROM pg_catalog.pg_type ty WHERE ty.oid = t $$;
 
 -- Code page of a type's values: 1208 for character data, 0 otherwise.
 CREATE OR REPLACE FUNCTION xdqhost.type_codepage(t oid) RETURNS smallint
   LANGUAGE sql STABLE STRICT AS $$
   SELECT (CASE WHEN ty.typtype = 'd' THEN xdqhost.type_codepage(ty.typbasetype)
                WHEN ty.typcategory = 'S' THEN 1208 ELSE 0 END)::smallint
-    FROM pg_type ty WHERE ty.oid = t $$;
+    FROM pg_catalog.pg_type ty WHERE ty.oid = t $$;
 
 -- Kind of an authorization id in host form: U user, G group, R role.
 CREATE OR REPLACE FUNCTION xdqhost.authid_type(id varchar) RETURNS char(1)
   LANGUAGE sql STABLE STRICT AS $$
   SELECT CASE WHEN id = 'PUBLIC' THEN 'G'::char(1)
               ELSE coalesce((SELECT a.idtype FROM xdqhost.authids a WHERE a.rolname = xdqhost.host_name(id)),
-                            (SELECT CASE WHEN r.rolcanlogin THEN 'U' ELSE 'G' END FROM pg_roles r
+                            (SELECT CASE WHEN r.rolcanlogin THEN 'U' ELSE 'G' END FROM pg_catalog.pg_roles r
                               WHERE r.rolname = xdqhost.host_name(id)),
                             'U')::char(1) END $$;
 
@@ -77,7 +77,7 @@ CREATE OR REPLACE FUNCTION xdqhost.shown_schema(s name) RETURNS boolean
 -- partitions of a partitioned table nor the views that carry aliases.
 CREATE OR REPLACE VIEW xdqhost.relations AS
   SELECT c.oid, n.nspname, c.relname, c.relkind, c.relowner, c.relacl
-    FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+    FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
    WHERE c.relkind IN ('r', 'p', 'v', 'f', 'm') AND NOT c.relispartition AND xdqhost.shown_schema(n.nspname)
      AND NOT EXISTS (SELECT 1 FROM xdqhost.aliases a WHERE a.relschema = n.nspname AND a.relname = c.relname);
 
@@ -93,7 +93,7 @@ CREATE OR REPLACE VIEW syscat.tables AS
          (CASE WHEN r.relkind IN ('r', 'p', 'm') THEN ts.tbspaceid END)::integer AS tbspaceid,
          (CASE WHEN r.relkind IN ('r', 'p', 'm') THEN ts.tbspace END)::varchar(128) AS tbspace,
          t.create_time AS create_time,
-         (SELECT count(*) FROM pg_attribute a WHERE a.attrelid = r.oid AND a.attnum > 0
+         (SELECT count(*) FROM pg_catalog.pg_attribute a WHERE a.attrelid = r.oid AND a.attnum > 0
                                                AND NOT a.attisdropped)::smallint AS colcount,
          (CASE WHEN t.pending THEN 'C' ELSE 'N' END)::char(1) AS status
     FROM xdqhost.relations r
@@ -122,10 +122,10 @@ CREATE OR REPLACE VIEW syscat.columns AS
          coalesce(array_position(t.partkey, a.attname), CASE WHEN t.partkey IS NULL THEN pk.seq END)::smallint
            AS partkeyseq
     FROM xdqhost.relations r
-    JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped
+    JOIN pg_catalog.pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped
     LEFT JOIN xdqhost.tables t ON t.relschema = r.nspname AND t.relname = r.relname
     LEFT JOIN xdqhost.coltypes ct ON ct.relschema = r.nspname AND ct.relname = r.relname AND ct.attname = a.attname
-    LEFT JOIN LATERAL (SELECT array_position(con.conkey, a.attnum) AS seq FROM pg_constraint con
+    LEFT JOIN LATERAL (SELECT array_position(con.conkey, a.attnum) AS seq FROM pg_catalog.pg_constraint con
                         WHERE con.conrelid = r.oid AND con.contype = 'p'
                        UNION ALL
                        SELECT nk.seq FROM xdqhost.nickname_keys nk
@@ -141,9 +141,9 @@ CREATE OR REPLACE VIEW syscat.indexes AS
          (CASE WHEN i.indisprimary THEN 'P' WHEN i.indisunique THEN 'U' ELSE 'D' END)::char(1) AS uniquerule,
          i.indnkeyatts::smallint AS colcount
     FROM xdqhost.relations r
-    JOIN pg_index i ON i.indrelid = r.oid
-    JOIN pg_class ic ON ic.oid = i.indexrelid
-    JOIN pg_namespace ni ON ni.oid = ic.relnamespace;
+    JOIN pg_catalog.pg_index i ON i.indrelid = r.oid
+    JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid
+    JOIN pg_catalog.pg_namespace ni ON ni.oid = ic.relnamespace;
 
 CREATE OR REPLACE VIEW syscat.indexcoluse AS
   SELECT xdqhost.host_name(ni.nspname)::varchar(128) AS indschema,
@@ -152,11 +152,11 @@ CREATE OR REPLACE VIEW syscat.indexcoluse AS
          k.seq::smallint AS colseq,
          (CASE WHEN (i.indoption[k.seq - 1] & 1) = 1 THEN 'D' ELSE 'A' END)::char(1) AS colorder
     FROM xdqhost.relations r
-    JOIN pg_index i ON i.indrelid = r.oid
-    JOIN pg_class ic ON ic.oid = i.indexrelid
-    JOIN pg_namespace ni ON ni.oid = ic.relnamespace
+    JOIN pg_catalog.pg_index i ON i.indrelid = r.oid
+    JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid
+    JOIN pg_catalog.pg_namespace ni ON ni.oid = ic.relnamespace
     JOIN LATERAL unnest(i.indkey::smallint[]) WITH ORDINALITY k(attnum, seq) ON k.seq <= i.indnkeyatts
-    JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum = k.attnum;
+    JOIN pg_catalog.pg_attribute a ON a.attrelid = r.oid AND a.attnum = k.attnum;
 
 -- One row per data partition: a table that PostgreSQL does not partition
 -- has one partition with empty bounds; a partitioned table has its leaf
@@ -171,7 +171,7 @@ CREATE OR REPLACE VIEW syscat.datapartitions AS
            coalesce(b.m[1], l.m[1], ''), coalesce(b.m[2], l.m[1], '')
       FROM xdqhost.relations r
       JOIN LATERAL pg_partition_tree(r.oid) pt ON pt.isleaf
-      JOIN pg_class pc ON pc.oid = pt.relid
+      JOIN pg_catalog.pg_class pc ON pc.oid = pt.relid
       LEFT JOIN LATERAL regexp_match(pg_get_expr(pc.relpartbound, pc.oid), '^FOR VALUES FROM \((.*)\) TO \((.*)\)$') b(m) ON true
       LEFT JOIN LATERAL regexp_match(pg_get_expr(pc.relpartbound, pc.oid), '^FOR VALUES (?:IN|WITH) \((.*)\)$') l(m) ON true
      WHERE r.relkind = 'p')
@@ -203,7 +203,8 @@ CREATE OR REPLACE VIEW xdqhost.visible_routines AS
          coalesce(x.specificname, ('SQL' || p.oid)::varchar) AS specificname,
          coalesce(x.fenced, CASE WHEN l.lanname = 'c' THEN 'Y' ELSE 'N' END) AS fenced,
          coalesce(x.threadsafe, 'N') AS threadsafe, x.create_time, p.proowner
-    FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang
+    FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
+    JOIN pg_catalog.pg_language l ON l.oid = p.prolang
     LEFT JOIN xdqhost.routines x ON x.routine = p.oid
    WHERE xdqhost.shown_schema(n.nspname) AND n.nspname NOT IN ('xdqhost', 'xdqcompat')
      AND p.prorettype <> 'trigger'::regtype;
@@ -263,7 +264,7 @@ CREATE OR REPLACE VIEW syscat.datatypes AS
          coalesce(dt.length, xdqhost.type_length(ty.oid, -1)) AS length,
          coalesce(dt.scale, xdqhost.type_scale(ty.oid, -1)) AS scale,
          coalesce(dt.codepage, xdqhost.type_codepage(ty.oid)) AS codepage
-    FROM pg_type ty JOIN pg_namespace n ON n.oid = ty.typnamespace
+    FROM pg_catalog.pg_type ty JOIN pg_catalog.pg_namespace n ON n.oid = ty.typnamespace
     LEFT JOIN xdqhost.distinct_types dt ON dt.typschema = n.nspname AND dt.typname = ty.typname
    WHERE (n.nspname = 'pg_catalog' AND ty.typname IN ('int2', 'int4', 'int8', 'float4', 'float8', 'numeric', 'bpchar',
                                                       'varchar', 'text', 'bytea', 'xml', 'date', 'time', 'timestamp',
@@ -299,22 +300,22 @@ CREATE OR REPLACE VIEW syscat.taboptions AS
          xdqhost.host_name(r.relname)::varchar(128) AS tabname,
          (CASE o.key WHEN 'schema_name' THEN 'REMOTE_SCHEMA' ELSE 'REMOTE_TABLE' END)::varchar(128) AS option,
          xdqhost.host_name(o.value)::varchar(255) AS setting
-    FROM xdqhost.relations r JOIN pg_foreign_table ft ON ft.ftrelid = r.oid,
+    FROM xdqhost.relations r JOIN pg_catalog.pg_foreign_table ft ON ft.ftrelid = r.oid,
          LATERAL (SELECT split_part(opt, '=', 1) AS key, substr(opt, strpos(opt, '=') + 1) AS value
                     FROM unnest(ft.ftoptions) opt) o
    WHERE o.key IN ('schema_name', 'table_name')
   UNION ALL
   SELECT xdqhost.host_name(r.nspname)::varchar(128), xdqhost.host_name(r.relname)::varchar(128),
          'SERVER'::varchar(128), xdqhost.host_name(s.srvname)::varchar(255)
-    FROM xdqhost.relations r JOIN pg_foreign_table ft ON ft.ftrelid = r.oid
-    JOIN pg_foreign_server s ON s.oid = ft.ftserver;
+    FROM xdqhost.relations r JOIN pg_catalog.pg_foreign_table ft ON ft.ftrelid = r.oid
+    JOIN pg_catalog.pg_foreign_server s ON s.oid = ft.ftserver;
 
 CREATE OR REPLACE VIEW syscat.servers AS
   SELECT upper(coalesce(s.srvtype, w.fdwname))::varchar(30) AS servertype,
          s.srvversion::varchar(18) AS serverversion,
          xdqhost.host_name(s.srvname)::varchar(128) AS servername,
          xdqhost.host_name(w.fdwname)::varchar(128) AS wrapname
-    FROM pg_foreign_server s JOIN pg_foreign_data_wrapper w ON w.oid = s.srvfdw;
+    FROM pg_catalog.pg_foreign_server s JOIN pg_catalog.pg_foreign_data_wrapper w ON w.oid = s.srvfdw;
 
 -- Table authorities: PostgreSQL's privileges (with Y, or G when grantable)
 -- plus CONTROL and INDEX, which belong to the owner and to registry grants.
@@ -323,7 +324,7 @@ CREATE OR REPLACE VIEW syscat.tabauth AS
     SELECT r.oid, r.nspname, r.relname, r.relowner, xdqhost.authid_of(e.grantee) AS grantee,
            e.privilege_type AS priv, (e.is_grantable OR e.grantee = r.relowner) AS grantable
       FROM xdqhost.relations r, aclexplode(coalesce(r.relacl, acldefault('r', r.relowner))) e
-     WHERE e.grantee <> coalesce((SELECT d.oid FROM pg_roles d WHERE d.rolname = xdqhost.data_role()), 0)
+     WHERE e.grantee <> coalesce((SELECT d.oid FROM pg_catalog.pg_roles d WHERE d.rolname = xdqhost.data_role()), 0)
     UNION ALL
     SELECT r.oid, r.nspname, r.relname, r.relowner, xdqhost.authid_of(r.relowner), 'CONTROL', false
       FROM xdqhost.relations r
@@ -362,7 +363,7 @@ CREATE OR REPLACE VIEW syscat.schemaauth AS
   WITH acl AS (
     SELECT n.nspname, n.nspowner, xdqhost.authid_of(e.grantee) AS grantee, e.privilege_type AS priv,
            (e.is_grantable OR e.grantee = n.nspowner) AS grantable, e.grantee = n.nspowner AS isowner
-      FROM pg_namespace n, aclexplode(coalesce(n.nspacl, acldefault('n', n.nspowner))) e
+      FROM pg_catalog.pg_namespace n, aclexplode(coalesce(n.nspacl, acldefault('n', n.nspowner))) e
      WHERE xdqhost.shown_schema(n.nspname))
   SELECT xdqhost.authid_of(a.nspowner)::varchar(128) AS grantor,
          a.grantee::varchar(128) AS grantee,
@@ -382,7 +383,7 @@ CREATE OR REPLACE VIEW syscat.dbauth AS
     SELECT d.grantee, d.authority FROM xdqhost.dbauth d
     UNION
     SELECT xdqhost.authid_of(db.datdba), a
-      FROM pg_database db, unnest(ARRAY['DBADM', 'DATAACCESS', 'ACCESSCTRL', 'SECADM', 'CONNECT', 'CREATETAB',
+      FROM pg_catalog.pg_database db, unnest(ARRAY['DBADM', 'DATAACCESS', 'ACCESSCTRL', 'SECADM', 'CONNECT', 'CREATETAB',
                                          'IMPLICIT_SCHEMA', 'LOAD']) a
      WHERE db.datname = current_database())
   SELECT g.grantee::varchar(128) AS grantee,
@@ -402,7 +403,7 @@ CREATE OR REPLACE VIEW syscat.schemata AS
          xdqhost.authid_of(n.nspowner)::varchar(128) AS owner,
          xdqhost.authid_type(xdqhost.authid_of(n.nspowner)) AS ownertype,
          xdqhost.authid_of(n.nspowner)::varchar(128) AS definer
-    FROM pg_namespace n WHERE xdqhost.shown_schema(n.nspname);
+    FROM pg_catalog.pg_namespace n WHERE xdqhost.shown_schema(n.nspname);
 
 GRANT SELECT ON ALL TABLES IN SCHEMA syscat TO PUBLIC;
 GRANT SELECT ON xdqhost.relations, xdqhost.visible_routines TO PUBLIC;

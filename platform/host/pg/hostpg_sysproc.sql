@@ -2,7 +2,7 @@
 
 -- Owner of the instance, in host form.
 CREATE OR REPLACE FUNCTION sysproc.auth_get_instance_authid() RETURNS varchar
-  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
   AS $$ SELECT coalesce((SELECT i.owner FROM xdqhost.instance i), xdqhost.authid_of(10))::varchar $$;
 
 -- 'Y' when PostgreSQL lets the host id's role name server-side files as
@@ -20,23 +20,24 @@ CREATE OR REPLACE FUNCTION xdqhost.server_files_right(authid varchar, kind varch
 -- holds directly: its own rows, the database owner's implicit ones and the
 -- instance's system authorities of the instance owner and superusers.
 CREATE OR REPLACE FUNCTION xdqhost.held(grantees varchar[]) RETURNS TABLE (grantee varchar, authority varchar)
-  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
   SELECT d.grantee::varchar, d.authority::varchar FROM xdqhost.dbauth d WHERE d.grantee = ANY (grantees)
   UNION
   SELECT g.id, a.authority
     FROM unnest(grantees) g(id),
          unnest(ARRAY['DBADM', 'DATAACCESS', 'ACCESSCTRL', 'SECADM', 'CONNECT', 'CREATETAB', 'IMPLICIT_SCHEMA',
                       'LOAD']::varchar[]) a(authority)
-   WHERE g.id = (SELECT xdqhost.authid_of(db.datdba) FROM pg_database db WHERE db.datname = current_database())
+   WHERE g.id = (SELECT xdqhost.authid_of(db.datdba) FROM pg_catalog.pg_database db
+                  WHERE db.datname = current_database())
   UNION
   SELECT g.id, a.authority
     FROM unnest(grantees) g(id), unnest(ARRAY['SYSADM', 'SYSCTRL', 'SYSMAINT', 'SYSMON']::varchar[]) a(authority)
    WHERE g.id = sysproc.auth_get_instance_authid()
-      OR EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = xdqhost.host_name(g.id) AND r.rolsuper) $$;
+      OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = xdqhost.host_name(g.id) AND r.rolsuper) $$;
 
 -- Whether grantee (host form) holds a database-level authority directly.
 CREATE OR REPLACE FUNCTION xdqhost.holds(grantee varchar, authority varchar) RETURNS boolean
-  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
   SELECT EXISTS (SELECT 1 FROM xdqhost.held(ARRAY[grantee]) h WHERE h.authority = holds.authority) $$;
 
 -- The authorities of an authorization id and how it holds each: directly
@@ -46,16 +47,16 @@ CREATE OR REPLACE FUNCTION xdqhost.holds(grantee varchar, authority varchar) RET
 CREATE OR REPLACE FUNCTION sysproc.auth_list_authorities_for_authid(authid varchar, authidtype varchar)
   RETURNS TABLE (authority varchar, d_user char(1), d_group char(1), d_public char(1),
                  role_user char(1), role_group char(1), role_public char(1), d_role char(1))
-  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
-  WITH me AS (SELECT r.oid FROM pg_roles r WHERE r.rolname = xdqhost.host_name(authid)),
+  LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  WITH me AS (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = xdqhost.host_name(authid)),
   -- roles the id belongs to, directly (groups, roles) and through roles
   member_of AS (
     WITH RECURSIVE up(roleid, via_group) AS (
       SELECT m.roleid, xdqhost.authid_type(xdqhost.authid_of(m.roleid)) = 'G'
-        FROM pg_auth_members m, me WHERE m.member = me.oid
+        FROM pg_catalog.pg_auth_members m, me WHERE m.member = me.oid
       UNION
       SELECT m.roleid, up.via_group OR xdqhost.authid_type(xdqhost.authid_of(m.roleid)) = 'G'
-        FROM pg_auth_members m JOIN up ON m.member = up.roleid)
+        FROM pg_catalog.pg_auth_members m JOIN up ON m.member = up.roleid)
     SELECT xdqhost.authid_of(up.roleid) AS id, xdqhost.authid_type(xdqhost.authid_of(up.roleid)) AS idtype,
            up.via_group FROM up),
   -- what the id, PUBLIC and every role it belongs to hold, read once

@@ -18,7 +18,7 @@ REVOKE ALL ON xdqhost.text_indexes FROM PUBLIC;
 GRANT SELECT ON xdqhost.text_indexes TO PUBLIC;
 
 CREATE OR REPLACE FUNCTION xdqhost.check_instance_owner(verb text) RETURNS void
-  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM xdqhost.instance WHERE owner = xdqhost.host_name(session_user)) THEN
     RAISE EXCEPTION 'user % is not the instance owner and may not % a text index',
@@ -31,7 +31,7 @@ REVOKE ALL ON FUNCTION xdqhost.check_instance_owner(text) FROM PUBLIC;
 -- control characters, and short enough for the search functions' 256-byte
 -- buffers with the partition suffix "/NODEnnnn".
 CREATE OR REPLACE FUNCTION xdqhost.check_text_index_dir(what text, dir text) RETURNS void
-  LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF dir IS NULL OR left(dir, 1) <> '/' THEN
     RAISE EXCEPTION 'the % directory must be an absolute path', what USING ERRCODE = '22023';
@@ -47,7 +47,7 @@ END $$;
 
 CREATE OR REPLACE PROCEDURE xdqhost.register_text_index(index_name text, index_dir text, work_dir text,
                                                         key_length integer)
-  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM xdqhost.check_instance_owner('register');
   IF index_name IS NULL OR octet_length(index_name) NOT BETWEEN 1 AND 19 OR index_name ~ '[[:cntrl:]]' THEN
@@ -67,7 +67,7 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE PROCEDURE xdqhost.unregister_text_index(index_name text)
-  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM xdqhost.check_instance_owner('unregister');
   DELETE FROM xdqhost.text_indexes WHERE name = index_name;
@@ -124,17 +124,17 @@ CREATE OR REPLACE FUNCTION xdqhost.routine_rows(internal) RETURNS internal
 -- of its index name, properties and search argument.
 CREATE OR REPLACE PROCEDURE xdqhost.set_cost_function(routine_schema text, specific text, external_name text,
                                                      name_arg integer, props_arg integer, argument_arg integer)
-  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   r oid;
   arguments integer;
 BEGIN
-  SELECT x.routine, p.pronargs INTO r, arguments FROM xdqhost.routines x JOIN pg_proc p ON p.oid = x.routine
+  SELECT x.routine, p.pronargs INTO r, arguments FROM xdqhost.routines x JOIN pg_catalog.pg_proc p ON p.oid = x.routine
    WHERE x.routineschema = xdqhost.host_name(routine_schema) AND x.specificname = specific AND x.kind = 'T';
   IF r IS NULL THEN
     RAISE EXCEPTION '%.% is no table function', routine_schema, specific USING ERRCODE = '42704';
   END IF;
-  IF NOT EXISTS (SELECT 1 FROM pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
+  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
     RAISE EXCEPTION 'not the owner of %.%', routine_schema, specific USING ERRCODE = '42501';
   END IF;
   IF external_name IS NULL OR external_name !~ '^[A-Za-z0-9_]{1,128}![A-Za-z0-9_]{1,128}$' THEN
@@ -175,17 +175,22 @@ GRANT EXECUTE ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, 
 -- the tables of a catalog index with row security enabled, each with the
 -- user row_users names whom a SELECT would check for it; the module asks
 -- PostgreSQL whether their row security applies. A refused user learns
--- nothing else. Only the module asks, as the function's owner.
+-- nothing else. Only the module asks, as the function's owner, with the
+-- latest snapshot (so a transaction of any isolation level sees the rights
+-- of now) and after it took the catalog tables' locks without a wait:
+-- `catalog` says whether it had them (a catalog being made or dropped
+-- names no index).
 DROP FUNCTION IF EXISTS xdqhost.text_index_access(text);
-CREATE OR REPLACE FUNCTION xdqhost.text_index_access(index_name text, asker oid, OUT verdict integer,
-    OUT host_user text, OUT source "char", OUT index_dir text, OUT work_dir text, OUT props bytea,
-    OUT instance_path text, OUT instance_name text, OUT row_tables oid[], OUT row_users oid[])
-  LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
+DROP FUNCTION IF EXISTS xdqhost.text_index_access(text, oid);
+CREATE OR REPLACE FUNCTION xdqhost.text_index_access(index_name text, asker oid, catalog boolean,
+    OUT verdict integer, OUT host_user text, OUT source "char", OUT index_dir text, OUT work_dir text,
+    OUT props bytea, OUT instance_path text, OUT instance_name text, OUT row_tables oid[], OUT row_users oid[])
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   tschema text;
   tname text;
   base regclass;
-  asker_name name := (SELECT r.rolname FROM pg_roles r WHERE r.oid = asker);
+  asker_name name := (SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.oid = asker);
   unreadable boolean := false;
   n bigint := 0;
   drop_mark integer;
@@ -196,19 +201,15 @@ BEGIN
     WHERE t.name::text = index_name;
   IF FOUND THEN
     source := 'R';
-  ELSIF to_regclass('xdqext.ttextcolumns') IS NOT NULL AND to_regclass('xdqext.ttextindexes') IS NOT NULL THEN
-    -- A catalog being made or dropped names no index: its locks are not
-    -- waited for (a wait under a drop of both tables could deadlock; a LOCK
-    -- makes the function volatile).
+  ELSIF catalog THEN
     BEGIN
-      EXECUTE 'LOCK TABLE xdqext.ttextindexes, xdqext.ttextcolumns IN ACCESS SHARE MODE NOWAIT';
       EXECUTE 'SELECT c.tableschema::text, c.tablename::text, i.indexdirectory::text, i.workdirectory::text,
                       c.indexproperties, c.activeflag
                  FROM xdqext.ttextcolumns c JOIN xdqext.ttextindexes i ON i.indexidentifier = c.indexidentifier
                 WHERE c.indexidentifier::text OPERATOR(pg_catalog.=) $1'
         INTO tschema, tname, index_dir, work_dir, props, drop_mark USING index_name;
       GET DIAGNOSTICS n = ROW_COUNT;
-    EXCEPTION WHEN lock_not_available OR undefined_table THEN
+    EXCEPTION WHEN undefined_table THEN
       n := 0;
     END;
     IF n > 0 THEN source := 'C'; END IF;
@@ -219,7 +220,7 @@ BEGIN
   verdict := 0;
   IF asker_name IS NULL THEN
     verdict := 0;
-  ELSIF EXISTS (SELECT 1 FROM pg_roles r WHERE r.oid = asker AND r.rolsuper)
+  ELSIF EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.oid = asker AND r.rolsuper)
      OR EXISTS (SELECT 1 FROM xdqhost.instance i WHERE i.owner = host_user) THEN
     verdict := 2;
   ELSIF source = 'C' THEN
@@ -245,17 +246,17 @@ BEGIN
                   THEN r.checker ELSE v.relowner END,
              r.depth + 1
         FROM reach r
-        JOIN pg_class v ON v.oid = r.rel AND v.relkind = 'v'
-        JOIN pg_rewrite w ON w.ev_class = v.oid
-        JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.objid = w.oid
-                        AND d.refclassid = 'pg_class'::regclass AND d.refobjid <> v.oid
+        JOIN pg_catalog.pg_class v ON v.oid = r.rel AND v.relkind = 'v'
+        JOIN pg_catalog.pg_rewrite w ON w.ev_class = v.oid
+        JOIN pg_catalog.pg_depend d ON d.classid = 'pg_catalog.pg_rewrite'::regclass AND d.objid = w.oid
+                        AND d.refclassid = 'pg_catalog.pg_class'::regclass AND d.refobjid <> v.oid
        WHERE r.depth < 16)
     SELECT array_agg(x.rel) FILTER (WHERE x.relrowsecurity),
            array_agg(x.checker) FILTER (WHERE x.relrowsecurity),
            bool_or(x.below AND NOT has_table_privilege(x.checker, x.rel, 'SELECT'))
       INTO row_tables, row_users, unreadable
       FROM (SELECT DISTINCT r.rel, r.checker, r.depth > 0 AS below, c.relrowsecurity
-              FROM reach r JOIN pg_class c ON c.oid = r.rel) x;
+              FROM reach r JOIN pg_catalog.pg_class c ON c.oid = r.rel) x;
     IF unreadable AND verdict = 1 THEN verdict := 0; END IF;
   END IF;
   IF verdict <> 0 AND source = 'C' AND drop_mark = 1 THEN verdict := 4; END IF;
@@ -270,7 +271,7 @@ BEGIN
     SELECT i.path, i.name INTO instance_path, instance_name FROM xdqhost.instance i;
   END IF;
 END $$;
-REVOKE ALL ON FUNCTION xdqhost.text_index_access(text, oid) FROM PUBLIC;
+REVOKE ALL ON FUNCTION xdqhost.text_index_access(text, oid, boolean) FROM PUBLIC;
 
 -- A grant or revoke of a database authority changes who may search: the
 -- server processes that keep answers drop them.
@@ -284,7 +285,7 @@ CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE O
 -- table's creation on (the event trigger on new objects,
 -- hostpg_authority.sql, gives the table its trigger).
 CREATE OR REPLACE FUNCTION xdqhost.watch_text_catalog(t regclass) RETURNS void
-  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF t = to_regclass('xdqext.ttextcolumns') THEN
     EXECUTE format('DROP TRIGGER IF EXISTS text_props_changed ON %s', t);

@@ -20,8 +20,14 @@
  * membership (pg_authid: BYPASSRLS too, pg_auth_members), or of a relation
  * cache entry (the statement triggers on the registries and on the
  * catalog's XDQEXT.TTEXTCOLUMNS, xdqhost.text_props_changed, and every
- * DDL), which PostgreSQL applies at the next command of this process;
- * the next question after one reads again (xdqadapter_cache.h).
+ * DDL). PostgreSQL takes in another session's invalidations when a command
+ * first locks a relation, and a search locks none of those its answer
+ * rests on, so the routine adapter and the property function take them in
+ * at the first call of each statement (xdq_access_catch_up: a look at the
+ * shared invalidation queue when nothing is new); the next question after
+ * one reads again (xdqadapter_cache.h), as of now in any isolation level.
+ * The answers are bounded (ACCESS_ANSWERS_MAX, the oldest dropped first),
+ * since any caller may ask for any name.
  *
  * The routines ask from inside their own frames, where no server error may
  * be raised: their questions are answered from the cache, and a read runs
@@ -37,18 +43,23 @@
 
 #include "access/htup_details.h"
 #include "access/xact.h"
+#include "catalog/namespace.h"
 #include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
 #include "executor/spi.h"
 #include "miscadmin.h"
 #include "nodes/value.h"
 #include "parser/parse_func.h"
+#include "storage/lmgr.h"
 #include "utils/acl.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
+#include "utils/inval.h"
+#include "utils/lsyscache.h"
 #include "utils/memutils.h"
 #include "utils/resowner.h"
 #include "utils/rls.h"
+#include "utils/snapmgr.h"
 #include "utils/syscache.h"
 
 #include "xdqadapter_cache.h"
@@ -67,8 +78,18 @@ typedef struct AccessEntry {
     XdqAccess answer;
 } AccessEntry;
 
+static void drop_answer(void* entry) {
+    AccessEntry* e = entry;
+    if (e->answer.props != NULL) pfree(e->answer.props);
+}
+
+/* Any caller may ask for any name: the answers are bounded (about 1.2 KB
+ * each, with a catalog's property string 2.2 KB at most). */
+#define ACCESS_ANSWERS_MAX 1024
+
 static XdqCache answers = {XDQ_CACHE_OF("xdq text index access", AccessKey, AccessEntry, HASH_BLOBS),
-                           XDQ_CACHE_CATALOGS(RELOID, AUTHOID, AUTHMEMROLEMEM), .relations = true};
+                           XDQ_CACHE_CATALOGS(RELOID, AUTHOID, AUTHMEMROLEMEM), .relations = true,
+                           .limit = ACCESS_ANSWERS_MAX, .drop = drop_answer};
 static SPIPlanPtr accessPlan = NULL;
 
 static void copy_text(char* to, size_t size, HeapTuple row, TupleDesc d, int column) {
@@ -84,9 +105,9 @@ static void current_host_user(char* out, size_t size) {
 
 /* The owner of the answer's function, who alone may call it. */
 static Oid access_owner(void) {
-    Oid types[2] = {TEXTOID, OIDOID};
+    Oid types[3] = {TEXTOID, OIDOID, BOOLOID};
     const Oid fn =
-        LookupFuncName(list_make2(makeString("xdqhost"), makeString("text_index_access")), 2, types, false);
+        LookupFuncName(list_make2(makeString("xdqhost"), makeString("text_index_access")), 3, types, false);
     HeapTuple t = SearchSysCache1(PROCOID, ObjectIdGetDatum(fn));
     Oid owner;
     if (!HeapTupleIsValid(t)) elog(ERROR, "the text index access function %u is gone", fn);
@@ -123,12 +144,32 @@ static void refused(XdqAccess* a, int32 verdict) {
     a->source = 'N';
 }
 
+/* Whether the product's catalog tables stand and can be read now: a
+ * catalog another transaction is making or dropping names no index, so
+ * its locks are not waited for (a wait under a drop of both tables could
+ * deadlock). The locks are held to the transaction's end. */
+static bool catalog_readable(void) {
+    const Oid ns = get_namespace_oid("xdqext", true);
+    Oid tables[2];
+    if (!OidIsValid(ns)) return false;
+    tables[0] = get_relname_relid("ttextindexes", ns);
+    tables[1] = get_relname_relid("ttextcolumns", ns);
+    for (int i = 0; i < 2; ++i)
+        if (!OidIsValid(tables[i]) || !ConditionalLockRelationOid(tables[i], AccessShareLock) ||
+            !SearchSysCacheExists1(RELOID, ObjectIdGetDatum(tables[i])))
+            return false;
+    return true;
+}
+
 /* The answer for the user as the package's function gives it, asked as the
  * function's owner; the property string is copied into the cache's
- * memory. An error leaves the user to the (sub)transaction's abort. */
+ * memory. It is read as of now, with the latest snapshot, so that a
+ * transaction of any isolation level sees the rights as PostgreSQL's own
+ * checks do (they read the catalog as of now). An error leaves the user to
+ * the (sub)transaction's abort. */
 static void read_answer(const char* name, Oid user, XdqAccess* out) {
-    Oid types[2] = {TEXTOID, OIDOID};
-    Datum args[2];
+    Oid types[3] = {TEXTOID, OIDOID, BOOLOID};
+    Datum args[3];
     bool isnull;
     HeapTuple row;
     TupleDesc d;
@@ -139,17 +180,18 @@ static void read_answer(const char* name, Oid user, XdqAccess* out) {
     if (accessPlan == NULL) {
         SPIPlanPtr p = SPI_prepare(
             "SELECT a.verdict, a.host_user, a.source, a.index_dir, a.work_dir, a.props, a.instance_path, "
-            "a.instance_name, a.row_tables, a.row_users FROM xdqhost.text_index_access($1, $2) a",
-            2, types);
+            "a.instance_name, a.row_tables, a.row_users FROM xdqhost.text_index_access($1, $2, $3) a",
+            3, types);
         if (p == NULL || SPI_keepplan(p) != 0)
             elog(ERROR, "the text index access cannot be asked: %s", SPI_result_code_string(SPI_result));
         accessPlan = p;
     }
     args[0] = CStringGetTextDatum(name);
     args[1] = ObjectIdGetDatum(user);
+    args[2] = BoolGetDatum(catalog_readable());
     GetUserIdAndSecContext(&caller, &context);
     SetUserIdAndSecContext(access_owner(), context | SECURITY_LOCAL_USERID_CHANGE);
-    rc = SPI_execute_plan(accessPlan, args, NULL, true, 1);
+    rc = SPI_execute_snapshot(accessPlan, args, NULL, GetLatestSnapshot(), InvalidSnapshot, true, false, 1);
     SetUserIdAndSecContext(caller, context);
     if (rc != SPI_OK_SELECT || SPI_processed != 1) elog(ERROR, "the text index access gave no answer");
     row = SPI_tuptable->vals[0];
@@ -281,6 +323,8 @@ static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess
     PG_END_TRY();
     return rc;
 }
+
+void xdq_access_catch_up(void) { AcceptInvalidationMessages(); }
 
 static int32 cancel_service(void) { return QueryCancelPending || ProcDiePending ? 1 : 0; }
 

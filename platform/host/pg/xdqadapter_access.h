@@ -29,6 +29,12 @@ typedef struct XdqAccess {
  * Valid until the next call. */
 const XdqAccess* xdq_text_index_access(const char* name, bool refresh);
 
+/* Takes in the invalidations other sessions committed since this process
+ * last looked, so that the answers kept for a statement rest on the rights
+ * as they are when it starts: call at a statement's first call of a
+ * routine, outside any routine's frame (it may read the catalog). */
+void xdq_access_catch_up(void);
+
 /* Gives a routine library just loaded the module's session services, when
  * it (or a library it stands on) takes them. */
 void xdq_access_offer_services(void* library);

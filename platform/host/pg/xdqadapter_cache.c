@@ -33,9 +33,26 @@ bool xdq_cache_ready(XdqCache* cache) {
     ctl.entrysize = cache->entrySize;
     ctl.hcxt = cache->memory;
     cache->table = hash_create(cache->name, 16, &ctl, HASH_ELEM | cache->keyKind | HASH_CONTEXT);
+    cache->order =
+        cache->limit > 0 ? MemoryContextAlloc(cache->memory, (Size)cache->limit * cache->keySize) : NULL;
+    cache->oldest = cache->count = 0;
     cache->stale = false;
     ++cache->made;
     return true;
+}
+
+static char* ring_key(const XdqCache* cache, int i) {
+    return cache->order + (Size)((cache->oldest + i) % cache->limit) * cache->keySize;
+}
+
+/* The oldest entry goes, with what it owns. */
+static void drop_oldest(XdqCache* cache) {
+    const char* key = ring_key(cache, 0);
+    void* e = hash_search(cache->table, key, HASH_FIND, NULL);
+    if (e != NULL && cache->drop != NULL) cache->drop(e);
+    hash_search(cache->table, key, HASH_REMOVE, NULL);
+    cache->oldest = (cache->oldest + 1) % cache->limit;
+    --cache->count;
 }
 
 bool xdq_cache_fresh(const XdqCache* cache) { return cache->table != NULL && !cache->stale; }
@@ -46,5 +63,17 @@ void* xdq_cache_find(const XdqCache* cache, const void* key) {
 }
 
 void* xdq_cache_enter(XdqCache* cache, const void* key, bool* found) {
-    return hash_search(cache->table, key, HASH_ENTER, found);
+    void* e;
+    if (cache->limit <= 0) return hash_search(cache->table, key, HASH_ENTER, found);
+    if (hash_search(cache->table, key, HASH_FIND, NULL) == NULL && cache->count == cache->limit)
+        drop_oldest(cache);
+    e = hash_search(cache->table, key, HASH_ENTER, found);
+    if (!*found) {
+        if (cache->keyKind == HASH_STRINGS)
+            strlcpy(ring_key(cache, cache->count), key, cache->keySize);
+        else
+            memcpy(ring_key(cache, cache->count), key, cache->keySize);
+        ++cache->count;
+    }
+    return e;
 }

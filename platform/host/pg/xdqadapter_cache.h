@@ -13,9 +13,14 @@
  * callback counts the relations the cache watches and always InvalidOid,
  * the reset of every relation after the queue of invalidations overflowed.
  *
+ * A cache that a caller can fill with keys of its own choosing (names it
+ * passes) has a limit: it keeps that many entries, dropping the oldest
+ * entered first, so that no caller grows the process without bound.
+ *
  * A cache is a static XdqCache whose initializer gives its kind with
- * XDQ_CACHE_OF and what drops it (XDQ_CACHE_CATALOGS, .relations,
- * .watches); the fields below the line are the helper's. */
+ * XDQ_CACHE_OF, what drops it (XDQ_CACHE_CATALOGS, .relations, .watches)
+ * and its bound (.limit, .drop); the fields below the line are the
+ * helper's. */
 #ifndef XDQADAPTER_CACHE_H
 #define XDQADAPTER_CACHE_H
 
@@ -42,11 +47,16 @@ typedef struct XdqCache {
     int catalogCount;
     bool relations;             /* relation cache invalidations drop it too */
     bool (*watches)(Oid relid); /* which relations count; NULL: every relation */
+    int limit;                  /* the most entries kept, the oldest entered dropped first; 0: no bound */
+    void (*drop)(void* entry);  /* frees what an entry owns in memory, before it is dropped; NULL: nothing */
     /* ---- */
     MemoryContext memory; /* the table and everything its entries own */
     HTAB* table;
     bool stale;
     uint64 made; /* tables made: an answer copied out of one holds while this stays */
+    char* order; /* with a limit: the keys in the order they entered, a ring of limit keys */
+    int oldest;  /* the ring's first key */
+    int count;   /* keys in the ring */
 } XdqCache;
 
 /* Registers the callbacks at the first call; drops a stale table and makes
@@ -62,7 +72,8 @@ bool xdq_cache_fresh(const XdqCache* cache);
 void* xdq_cache_find(const XdqCache* cache, const void* key);
 
 /* The entry of the key, entered when missing (*found false); call after
- * xdq_cache_ready. */
+ * xdq_cache_ready. With a limit, a key entered into a full table drops the
+ * oldest entry first (any entry pointer held before is then void). */
 void* xdq_cache_enter(XdqCache* cache, const void* key, bool* found);
 
 #endif

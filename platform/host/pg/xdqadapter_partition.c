@@ -98,16 +98,16 @@ static void load_state(PartitionState* st, Oid rowType, int32 typmod, MemoryCont
     values[1] = DirectFunctionCall1(namein, CStringGetDatum(relname));
     relval[0] = ObjectIdGetDatum(relid);
     ret = SPI_execute_with_args(
-        "SELECT k.name::text FROM xdqhost.tables t, unnest(t.partkey) WITH ORDINALITY "
-        "k(name, ord) WHERE t.relschema = $1 AND t.relname = $2 ORDER BY k.ord",
+        "SELECT k.name::pg_catalog.text FROM xdqhost.tables t, pg_catalog.unnest(t.partkey) WITH ORDINALITY "
+        "k(name, ord) WHERE t.relschema OPERATOR(pg_catalog.=) $1 AND t.relname OPERATOR(pg_catalog.=) $2 "
+        "ORDER BY k.ord",
         2, argtypes, values, NULL, true, 0);
     if (ret == SPI_OK_SELECT && SPI_processed == 0)
         ret = SPI_execute_with_args(
-            "SELECT a.attname::text FROM pg_catalog.pg_index i, unnest(i.indkey) WITH ORDINALITY k(attnum, "
-            "ord), "
-            "pg_catalog.pg_attribute a WHERE i.indrelid = $1 AND i.indisprimary AND a.attrelid = i.indrelid "
-            "AND "
-            "a.attnum = k.attnum ORDER BY k.ord",
+            "SELECT a.attname::pg_catalog.text FROM pg_catalog.pg_index i, pg_catalog.unnest(i.indkey) WITH "
+            "ORDINALITY k(attnum, ord), pg_catalog.pg_attribute a WHERE i.indrelid OPERATOR(pg_catalog.=) $1 "
+            "AND i.indisprimary AND a.attrelid OPERATOR(pg_catalog.=) i.indrelid AND a.attnum "
+            "OPERATOR(pg_catalog.=) k.attnum ORDER BY k.ord",
             1, relarg, relval, NULL, true, 0);
     if (ret != SPI_OK_SELECT) elog(ERROR, "reading the distribution key of %s.%s failed", schema, relname);
     for (uint64 i = 0; i < SPI_processed; ++i) {

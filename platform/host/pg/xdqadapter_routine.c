@@ -337,11 +337,12 @@ static void load_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
     if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "SPI_connect failed");
     values[0] = ObjectIdGetDatum(fn);
     ret = SPI_execute_with_args(
-        "SELECT r.kind::text, r.library::text, r.entry::text, r.style::text, r.scratchpad, r.finalcall, "
-        "r.dbinfo, "
-        "r.specificname::text, n.nspname::text, p.proname::text FROM xdqhost.routines r JOIN "
-        "pg_catalog.pg_proc p "
-        "ON p.oid = r.routine JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE r.routine = $1",
+        "SELECT r.kind::pg_catalog.text, r.library::pg_catalog.text, r.entry::pg_catalog.text, "
+        "r.style::pg_catalog.text, r.scratchpad, r.finalcall, r.dbinfo, r.specificname::pg_catalog.text, "
+        "n.nspname::pg_catalog.text, p.proname::pg_catalog.text FROM xdqhost.routines r JOIN "
+        "pg_catalog.pg_proc "
+        "p ON p.oid OPERATOR(pg_catalog.=) r.routine JOIN pg_catalog.pg_namespace n ON n.oid "
+        "OPERATOR(pg_catalog.=) p.pronamespace WHERE r.routine OPERATOR(pg_catalog.=) $1",
         1, argtypes, values, NULL, true, 1);
     if (ret != SPI_OK_SELECT || SPI_processed != 1 ||
         strcmp(SPI_getvalue(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 1), (char[]){kind, '\0'}) != 0) {
@@ -387,12 +388,12 @@ static void load_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
 
     /* Parameters (P, O, B) in order, then the result (C) or columns (R). */
     ret = SPI_execute_with_args(
-        "SELECT p.rowtype::text, p.ordinal, coalesce((SELECT d.sourcename::text FROM xdqhost.distinct_types "
-        "d "
-        "WHERE p.typeschema <> 'SYSTARQ' AND upper(d.typname::text) = upper(p.typename) LIMIT 1), "
-        "p.typename::text), "
-        "p.length FROM xdqhost.routine_parms p WHERE p.routine = $1 "
-        "ORDER BY p.rowtype IN ('C', 'R'), p.ordinal",
+        "SELECT p.rowtype::pg_catalog.text, p.ordinal, coalesce((SELECT d.sourcename::pg_catalog.text FROM "
+        "xdqhost.distinct_types d WHERE p.typeschema OPERATOR(pg_catalog.<>) 'SYSTARQ' AND "
+        "pg_catalog.upper(d.typname::pg_catalog.text) OPERATOR(pg_catalog.=) pg_catalog.upper(p.typename) "
+        "LIMIT 1), p.typename::pg_catalog.text), p.length FROM xdqhost.routine_parms p WHERE p.routine "
+        "OPERATOR(pg_catalog.=) $1 ORDER BY (p.rowtype OPERATOR(pg_catalog.=) 'C' OR p.rowtype "
+        "OPERATOR(pg_catalog.=) 'R'), p.ordinal",
         1, argtypes, values, NULL, true, 0);
     if (ret != SPI_OK_SELECT) {
         SPI_finish();
@@ -1220,6 +1221,7 @@ Datum xdq_scalar_sql(PG_FUNCTION_ARGS) {
     f->inds[r->nargs] = 0;
     refresh_partition(site);
     ensure_final_frame(site);
+    if (!site->firstDone) xdq_access_catch_up();
     frame_call(site, f, site->firstDone ? HOST_CALL_SCALAR_NORMAL : HOST_CALL_SCALAR_FIRST);
     site->firstDone = true;
     /* a cancel the routine saw ends the statement as the server's own */
@@ -1264,6 +1266,7 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
     put_arguments(fcinfo, r, bufs, inds);
     refresh_partition(site);
     ensure_final_frame(site);
+    if (!site->firstDone) xdq_access_catch_up();
     if (r->finalCall && !site->firstDone) {
         frame_call(site, f, HOST_CALL_TABLE_FIRST);
         site->firstDone = true;

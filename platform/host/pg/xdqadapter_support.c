@@ -31,6 +31,7 @@
 #include "utils/syscache.h"
 
 #include "host_routine.h"
+#include "xdqadapter_access.h"
 #include "xdqadapter_cache.h"
 #include "xdqadapter_routine.h"
 
@@ -60,8 +61,9 @@ static const CostBinding* binding_of(Oid fn) {
     if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "SPI_connect failed");
     values[0] = ObjectIdGetDatum(fn);
     ret = SPI_execute_with_args(
-        "SELECT library::text, entry::text, name_arg, props_arg, argument_arg FROM xdqhost.routine_costs "
-        "WHERE routine = $1",
+        "SELECT c.library::pg_catalog.text, c.entry::pg_catalog.text, c.name_arg, c.props_arg, "
+        "c.argument_arg "
+        "FROM xdqhost.routine_costs c WHERE c.routine OPERATOR(pg_catalog.=) $1",
         1, argtypes, values, NULL, true, 1);
     if (ret != SPI_OK_SELECT) {
         SPI_finish();
@@ -131,6 +133,7 @@ static double cost_rows(const CostBinding* b, PlannerInfo* root, FuncExpr* call)
     record.databaseName = database;
     record.databaseNameLength = (int32)strlen(database);
     record.partitions = 1;
+    xdq_access_catch_up();
     record.callMode = HOST_COST_CALL_FIRST;
     if (b->entry(&record) != 0) return -1;
     record.callMode = HOST_COST_CALL_PLAN;

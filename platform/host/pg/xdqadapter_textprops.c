@@ -270,7 +270,7 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
     const XdqAccess* access;
     char* name;
     /* Changes committed since this command began are applied first. */
-    AcceptInvalidationMessages();
+    xdq_access_catch_up();
     if (last != NULL && xdq_cache_fresh(&indexRows) && last->made == indexRows.made &&
         last->user == GetUserId() && last->partition == partition && same_name(last, given))
         PG_RETURN_BYTEA_P(copy_bytea(last->props));
@@ -303,11 +303,28 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(xdq_text_props_changed);
 
-/* The statement trigger on the tables the properties come from. */
+/* Whether the trigger's table is one whose rows the properties or the
+ * answers of who may search rest on. */
+static bool watched_table(Relation r) {
+    static const char* const registries[] = {"text_indexes", "instance", "nodes", "dbauth"};
+    const char* ns = get_namespace_name(RelationGetNamespace(r));
+    const char* name = RelationGetRelationName(r);
+    if (ns != NULL && strcmp(ns, "xdqext") == 0) return strcmp(name, "ttextcolumns") == 0;
+    if (ns == NULL || strcmp(ns, "xdqhost") != 0) return false;
+    for (size_t i = 0; i < lengthof(registries); ++i)
+        if (strcmp(name, registries[i]) == 0) return true;
+    return false;
+}
+
+/* The statement trigger on the tables the properties come from, and on
+ * those tables alone. */
 Datum xdq_text_props_changed(PG_FUNCTION_ARGS) {
     TriggerData* trigger;
     if (!CALLED_AS_TRIGGER(fcinfo)) elog(ERROR, "xdqhost.text_props_changed is called as a trigger only");
     trigger = (TriggerData*)fcinfo->context;
+    if (!watched_table(trigger->tg_relation))
+        ereport(ERROR, (errcode(ERRCODE_INSUFFICIENT_PRIVILEGE),
+                        errmsg("xdqhost.text_props_changed runs for the text index registries only")));
     CacheInvalidateRelcacheByRelid(RelationGetRelid(trigger->tg_relation));
     return PointerGetDatum(NULL);
 }

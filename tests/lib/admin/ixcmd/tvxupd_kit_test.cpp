@@ -44,6 +44,44 @@ TEST_F(UpdateIndex, TheFirstUpdateCommitsTheTriggersBeforeTheLoad) {
     EXPECT_EQ(eventRows(), 0);
 }
 
+// The change-log triggers that the first update makes run with their
+// maker's rights: another login may not attach their functions to a table
+// of its own (it would write that table's rows into this index's log, and
+// an UPDATE INDEX would then remove documents), and attached by a
+// superuser they refuse its first row.
+TEST_F(UpdateIndex, TheChangeLogsTriggerFunctionsServeTheirTableAlone) {
+    makeIndex();
+    auto command = update([](TvxCommandInput& in) { in.ivReorganize = 1; });
+    TvxError error;
+    ASSERT_EQ(execute(*command, error), 0u) << describe(error);
+    ASSERT_EQ(triggers(), 4);
+    const int logged = logRows();
+    const std::string role = "tvxlogmal" + std::to_string(::getpid()),
+                      base = hosttest::kitRoot() + "/" + role;
+    ASSERT_TRUE(hosttest::admin("DROP SCHEMA IF EXISTS " + role + " CASCADE; DROP ROLE IF EXISTS " + role +
+                                "; CREATE ROLE " + role + "; GRANT CREATE ON DATABASE tvxdb TO " + role +
+                                "; GRANT USAGE ON SCHEMA xdqext TO " + role + "; CREATE SCHEMA " + role +
+                                " AUTHORIZATION " + role + "; CREATE TABLE " + role + ".own (k integer); " +
+                                "ALTER TABLE " + role + ".own OWNER TO " + role + ";"));
+    for (const char* kind : {"insert", "update", "delete", "keyupd"}) {
+        SCOPED_TRACE(kind);
+        const std::string f = "xdqext." + lower(id_) + kind + "()";
+        const std::string own =
+            "CREATE TRIGGER mal AFTER INSERT ON " + role + ".own FOR EACH ROW EXECUTE FUNCTION " + f + ";\n";
+        const std::string attached =
+            hosttest::superuserScript("SET SESSION AUTHORIZATION " + role + ";\n" + own, base);
+        EXPECT_NE(attached.find("ERROR:  42501"), std::string::npos) << attached;
+        const std::string fired = hosttest::superuserScript(
+            own + "SET SESSION AUTHORIZATION " + role + ";\nINSERT INTO " + role + ".own VALUES (99);\n",
+            base);
+        EXPECT_NE(fired.find("ERROR:  42501"), std::string::npos) << fired;
+        hosttest::admin("DROP TRIGGER IF EXISTS mal ON " + role + ".own;");
+    }
+    EXPECT_EQ(logRows(), logged);
+    hosttest::admin("DROP SCHEMA " + role + " CASCADE; REVOKE ALL ON SCHEMA xdqext FROM " + role +
+                    "; REVOKE ALL ON DATABASE tvxdb FROM " + role + "; DROP ROLE " + role + ";");
+}
+
 TEST_F(UpdateIndex, AFirstUpdateFailingInTheRunRemovesTheTriggersAgain) {
     makeIndex();
     script(1, "update", "1 192 1");

@@ -37,15 +37,10 @@ TEST_F(SearchAuthority, ACallerWithoutSelectIsRefusedAndLearnsNothing) {
               "42501 ");
     EXPECT_TRUE(refusedFor(outcomes(reader, {"VALUES XDQHOST.TEXT_PROPS('" + index_ + "')"})[0], kReader));
 
-    std::string errors;
-    const Rows positions =
-        psqlRows("SELECT encode(t.positions, 'hex') FROM xdqext.textsearchrows('" + index_ +
-                     "', '', xdqhost.text_props('" + index_ + "'), '\"apple\"', NULL, NULL, 0, 1, 9) t",
-                 &errors);
-    ASSERT_EQ(positions.size(), 1u) << errors;
+    const std::string positions = firstPositions();
+    ASSERT_FALSE(positions.empty());
     const std::vector<std::string> highlight = outcomes(
-        reader,
-        {"VALUES XDQEXT.TEXTHIGHLIGHT('apple kiwi', X'" + positions[0][0] + "', 'TAGS = (\"<\", \">\")')"});
+        reader, {"VALUES XDQEXT.TEXTHIGHLIGHT('apple kiwi', X'" + positions + "', 'TAGS = (\"<\", \">\")')"});
     EXPECT_TRUE(refusedFor(highlight[0], kReader)) << highlight[0];
     EXPECT_EQ(locksHeld(), "locks 0\n");
 }

@@ -152,6 +152,35 @@ protected:
         return outcome.rfind("42501 ", 0) == 0 && outcome.find("\"" + user + "\"") != std::string::npos;
     }
 
+    // A role's PostgreSQL name.
+    static std::string pgName(const char* hostName) {
+        std::string n = hostName;
+        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return n;
+    }
+
+    // A script in PostgreSQL's form ({S}: the test's schema) run by this
+    // process's role, a superuser, through psql, to its first failure
+    // (unless it says otherwise): what it printed, and the failure with its
+    // SQLSTATE.
+    std::string asSuperuser(const std::string& script) {
+        std::string got = hosttest::superuserScript(compose(script, pg_), world->dir + "/super");
+        while (!got.empty() && got.back() == '\n') got.pop_back();
+        return got;
+    }
+
+    // The occurrence positions of the first row the row-range function gives
+    // for "apple", in hexadecimal (empty, with a failure, when it gives none).
+    std::string firstPositions() {
+        std::string errors;
+        const Rows positions =
+            psqlRows("SELECT encode(t.positions, 'hex') FROM xdqext.textsearchrows('" + index_ +
+                         "', '', xdqhost.text_props('" + index_ + "'), '\"apple\"', NULL, NULL, 0, 1, 9) t",
+                     &errors);
+        EXPECT_EQ(positions.size(), 1u) << errors;
+        return positions.size() == 1 && !positions[0].empty() ? positions[0][0] : "";
+    }
+
     // The first row's first value of a statement in PostgreSQL's form, run
     // by the instance owner through psql; the error text when it fails.
     std::string asInstanceOwner(const std::string& text) {

@@ -62,21 +62,6 @@ protected:
         SearchAuthority::TearDown();
     }
 
-    static std::string pgName(const char* hostName) {
-        std::string n = hostName;
-        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return n;
-    }
-
-    // A script in PostgreSQL's form run by this process's role, a superuser,
-    // through psql, to its first failure: what it printed, and the failure
-    // with its SQLSTATE.
-    std::string asSuperuser(const std::string& script) {
-        std::string got = hosttest::superuserScript(compose(script, pg_), world->dir + "/super");
-        while (!got.empty() && got.back() == '\n') got.pop_back();
-        return got;
-    }
-
     // The search of "apple" (3 rows) in PostgreSQL's form, with the
     // properties that `props` gives.
     std::string pgCount(const std::string& props) const {
